@@ -1,0 +1,186 @@
+// The bit-bang engine against a fake port that records the bus.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FakeBus.h"
+#include "LptDevice.h"
+
+namespace wirelink::testing {
+namespace {
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device = std::make_unique<LptDevice>(0, [this](uint32_t ms) { pausesMs.push_back(ms); });
+    ASSERT_EQ(device->Open(FakeBus::kBase), 0);
+    bus = service.bus;
+    bus->conditions.clear();
+    bus->starts = bus->stops = 0;
+    pausesMs.clear();
+  }
+
+  FakeDriverService service;
+  FakeBus* bus = nullptr;
+  std::unique_ptr<LptDevice> device;
+  std::vector<uint32_t> pausesMs;
+};
+
+TEST_F(EngineTest, OpenLeavesTheBusIdleAfterTwoStops) {
+  FakeDriverService fresh;
+  LptDevice opened(0, [](uint32_t) {});
+  ASSERT_EQ(opened.Open(FakeBus::kBase), 0);
+  EXPECT_EQ(fresh.bus->Trace(), "+0 P +0 P");
+  EXPECT_EQ(fresh.bus->dataLatch & 0x03, 0x01);  // SCL low, SDA high
+}
+
+TEST_F(EngineTest, NineByteWriteGoesOutInGroupsOfFour) {
+  const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_TRUE(device->WriteRegisters(0, 0x10, 9, data.data(), nullptr, 0));
+  EXPECT_EQ(bus->Trace(),
+            "+1 S D0n 10n 01n 02n 03n 04n +0 P "
+            "+1 S D0n 14n 05n 06n 07n 08n +0 P "
+            "+1 S D0n 18n 09n +0 P +0 P");
+  EXPECT_EQ(pausesMs, std::vector<uint32_t>(4, 10));
+}
+
+TEST_F(EngineTest, OneByteWriteEndsWithTwoStops) {
+  const uint8_t value = 0x5A;
+  EXPECT_TRUE(device->WriteRegisters(3, 0x07, 1, &value, nullptr, 0));
+  EXPECT_EQ(bus->Trace(), "+1 S D6n 07n 5An +0 P +0 P");
+  EXPECT_EQ(pausesMs.size(), 2u);
+}
+
+TEST_F(EngineTest, CountZeroWriteSendsOnlyTheClosingStop) {
+  EXPECT_TRUE(device->WriteRegisters(0, 0, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(bus->Trace(), "+0 P");
+}
+
+TEST_F(EngineTest, ReadsAcknowledgeEveryByteButTheLast) {
+  struct Case {
+    uint32_t count;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {0, "+1 S D0n 10n +1 S D1n +0 P"},
+      {1, "+1 S D0n 10n +1 S D1n FFa P"},
+      {3, "+1 S D0n 10n +1 S D1n FFa FFa FFa P"},
+  };
+  bus->sdaLowAnswer = [](const FakeBus& fake) { return fake.Segment() == 0 || fake.AckingFrame() == 0; };
+  for (const Case& c : cases) {
+    bus->conditions.clear();
+    std::vector<uint8_t> buffer(c.count + 1, 0x00);
+    EXPECT_TRUE(device->ReadRegisters(0, 0x10, c.count, buffer.data(), nullptr, 0)) << c.count;
+    EXPECT_EQ(bus->Trace(), c.trace) << c.count;
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(buffer[i], 0xFF) << "byte " << i;
+    EXPECT_EQ(buffer[c.count], 0x00) << "nothing past count";
+  }
+}
+
+TEST_F(EngineTest, StatusAlwaysLowAcknowledgesEverythingAndReadsZeros) {
+  std::vector<uint8_t> buffer(4, 0x77);
+  EXPECT_TRUE(device->ReadRegisters(0, 0, 4, buffer.data(), nullptr, 0));
+  EXPECT_EQ(buffer, std::vector<uint8_t>(4, 0x00));
+}
+
+TEST_F(EngineTest, StatusNeverLowFailsAfterTheAddressWithOneStop) {
+  bus->sdaLowAnswer = [](const FakeBus&) { return false; };
+  const uint8_t value = 1;
+  EXPECT_FALSE(device->WriteRegisters(0, 0x10, 1, &value, nullptr, 0));
+  EXPECT_EQ(bus->Trace(), "+1 S D0n +0 P");
+}
+
+TEST_F(EngineTest, UnacknowledgedDataByteEndsWithTwoStops) {
+  // The device refuses the second data byte of the first group.
+  bus->sdaLowAnswer = [](const FakeBus& fake) { return fake.AckingFrame() != 3; };
+  const std::vector<uint8_t> data = {1, 2, 3, 4, 5};
+  EXPECT_FALSE(device->WriteRegisters(0, 0x20, 5, data.data(), nullptr, 0));
+  EXPECT_EQ(bus->Trace(), "+1 S D0n 20n 01n 02n +0 P +0 P");
+}
+
+TEST_F(EngineTest, UnacknowledgedReadAddressLeavesTheBufferUntouched) {
+  bus->sdaLowAnswer = [](const FakeBus& fake) { return fake.Segment() == 0; };
+  std::vector<uint8_t> buffer(3, 0x5A);
+  EXPECT_FALSE(device->ReadRegisters(0, 0x10, 3, buffer.data(), nullptr, 0));
+  EXPECT_EQ(buffer, std::vector<uint8_t>(3, 0x5A));
+  EXPECT_EQ(bus->Trace(), "+1 S D0n 10n +1 S D1n +0 P");
+}
+
+TEST_F(EngineTest, FailedStatusReadDuringAByteFailsTheReadWithAStop) {
+  // Enough status reads for three acknowledges and three bits of the byte.
+  bus->statusReadsBeforeFailure = 6;
+  std::vector<uint8_t> buffer(2, 0x5A);
+  EXPECT_FALSE(device->ReadRegisters(0, 0, 2, buffer.data(), nullptr, 0));
+  EXPECT_EQ(buffer[0], 0x5A);
+  EXPECT_EQ(bus->conditions.back(), "P");
+  EXPECT_EQ(bus->dataLatch & 0x03, 0x01);  // bus idle again
+}
+
+TEST_F(EngineTest, FailedStatusReadIsNoAcknowledge) {
+  bus->failStatusReads = true;
+  const uint8_t value = 1;
+  EXPECT_FALSE(device->WriteRegisters(0, 0, 1, &value, nullptr, 0));
+}
+
+TEST_F(EngineTest, DataBitsTwoToSevenSurviveEveryLineChange) {
+  const std::vector<uint8_t> data = {0x00, 0xFF, 0x55};
+  std::vector<uint8_t> buffer(5);
+  device->WriteRegisters(0, 8, 3, data.data(), nullptr, 0);
+  device->ReadRegisters(0, 8, 5, buffer.data(), nullptr, 0);
+  EXPECT_GT(bus->dataWrites, 100);
+  EXPECT_FALSE(bus->upperBitsChanged);
+  EXPECT_EQ(bus->dataLatch & 0xFC, 0xA8);
+}
+
+struct ProgressRecord {
+  static std::vector<std::vector<uint32_t>> calls;
+  static void Record(uint32_t index, uint32_t count, int32_t user) {
+    calls.push_back({index, count, static_cast<uint32_t>(user)});
+  }
+};
+std::vector<std::vector<uint32_t>> ProgressRecord::calls;
+
+TEST_F(EngineTest, ProgressIsReportedOncePerByteInOrder) {
+  const std::vector<uint8_t> data(6, 0x11);
+  ProgressRecord::calls.clear();
+  EXPECT_TRUE(device->WriteRegisters(0, 0, 6, data.data(), ProgressRecord::Record, 4242));
+  std::vector<std::vector<uint32_t>> expected;
+  for (uint32_t i = 1; i <= 6; ++i) expected.push_back({i, 6, 4242});
+  EXPECT_EQ(ProgressRecord::calls, expected);
+
+  ProgressRecord::calls.clear();
+  std::vector<uint8_t> buffer(3);
+  EXPECT_TRUE(device->ReadRegisters(0, 0, 3, buffer.data(), ProgressRecord::Record, -7));
+  ASSERT_EQ(ProgressRecord::calls.size(), 3u);
+  EXPECT_EQ(ProgressRecord::calls[2], (std::vector<uint32_t>{3, 3, static_cast<uint32_t>(-7)}));
+}
+
+// A clock that reads 1000 and then 1000 + elapsed.
+uint32_t g_elapsedMs = 0;
+int g_ticks = 0;
+uint32_t SteppedClock() { return 1000u + (g_ticks++ == 0 ? 0u : g_elapsedMs); }
+
+TEST(Calibration, DelayCountIsLoopIterationsPerHalfBitPeriod) {
+  struct Case {
+    uint32_t frequencyHz;
+    uint32_t elapsedMs;
+    int32_t delayCount;
+  };
+  const Case cases[] = {
+      {100000, 250, 2000},
+      {0, 250, 2000},          // 0 means 100 kHz
+      {100000, 0, 500000},     // a clock too coarse to see the loop counts as 1 ms
+      {10000, 250, 2820},      // 100 000 000 x 50 wraps modulo 2^32 before the division
+      {1000000, 250, 0},       // a half period below 1 us rounds to no delay
+  };
+  for (const Case& c : cases) {
+    LptDevice device(-1, [](uint32_t) {});
+    g_elapsedMs = c.elapsedMs;
+    g_ticks = 0;
+    device.Calibrate(c.frequencyHz, SteppedClock);
+    EXPECT_EQ(device.DelayCount(), c.delayCount) << c.frequencyHz << " Hz in " << c.elapsedMs << " ms";
+  }
+}
+
+}  // namespace
+}  // namespace wirelink::testing

@@ -1,0 +1,96 @@
+#include "FakeBus.h"
+
+#include <cstdio>
+
+namespace wirelink::testing {
+
+bool FakeBus::Read(uint16_t address, uint8_t& value) {
+  switch (address - kBase) {
+    case 0:
+      value = dataLatch;
+      return true;
+    case 1: {
+      ++statusReads;
+      if (failStatusReads || (statusReadsBeforeFailure >= 0 && statusReads > statusReadsBeforeFailure)) {
+        return false;
+      }
+      const bool low = !sda || sdaLowAnswer(*this);
+      value = low ? 0x80 : 0x00;
+      return true;
+    }
+    case 2:
+      value = controlRaw;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool FakeBus::Write(uint16_t address, uint8_t value) {
+  switch (address - kBase) {
+    case 0:
+      ++dataWrites;
+      if ((value & 0xFC) != (dataLatch & 0xFC)) upperBitsChanged = true;
+      dataLatch = value;
+      LinesChanged((value & 0x01) != 0, (value & 0x02) != 0);
+      return true;
+    case 2:
+      controlWrites.push_back(value);
+      controlRaw = keepsDirectionBit ? value : static_cast<uint8_t>(value & ~0x20);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FakeBus::LinesChanged(bool newSda, bool newScl) {
+  if (scl && newScl && sda && !newSda) {
+    FlushBits();
+    conditions.push_back("S");
+    ++starts;
+    segment = stoppedBefore ? 0 : segment + 1;
+    stoppedBefore = false;
+  } else if (scl && newScl && !sda && newSda) {
+    FlushBits();
+    conditions.push_back("P");
+    ++stops;
+    stoppedBefore = true;
+  } else if (!scl && newScl) {
+    bits.push_back(newSda ? '1' : '0');
+  }
+  sda = newSda;
+  scl = newScl;
+}
+
+void FakeBus::FlushBits() {
+  size_t at = 0;
+  for (; at + 9 <= bits.size(); at += 9) {
+    unsigned byte = 0;
+    for (size_t bit = 0; bit < 8; ++bit) byte = (byte << 1) | (bits[at + bit] == '1' ? 1u : 0u);
+    char frame[8];
+    std::snprintf(frame, sizeof frame, "%02X%c", byte, bits[at + 8] == '1' ? 'n' : 'a');
+    conditions.push_back(frame);
+  }
+  for (; at < bits.size(); ++at) conditions.push_back(std::string("+") + bits[at]);
+  bits.clear();
+}
+
+std::string FakeBus::Trace() const {
+  std::string joined;
+  for (const std::string& token : conditions) {
+    if (!joined.empty()) joined += ' ';
+    joined += token;
+  }
+  return joined;
+}
+
+std::unique_ptr<PortDriver> FakeDriverService::Install(const std::string&, const std::string&) {
+  ++installs;
+  if (installFails) return nullptr;
+  auto fresh = std::make_unique<FakeBus>();
+  bus = fresh.get();
+  if (onInstall) onInstall(*bus);
+  return fresh;
+}
+
+}  // namespace wirelink::testing

@@ -1,0 +1,132 @@
+// The eight exports. Each one checks its arguments, makes one engine call and
+// turns the answer into a result code; no exception ever leaves them.
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "DriverState.h"
+#include "LptDevice.h"
+#include "wirelink.h"
+
+namespace {
+
+using wirelink::LptDevice;
+
+LptDevice* Device(BusHandle handle) { return static_cast<LptDevice*>(handle); }
+
+int32_t Transferred(bool ok) { return ok ? WIRELINK_SUCCESS : WIRELINK_NO_ACK; }
+
+// Every export body runs through this: a C++ exception (only out of memory
+// can occur) becomes a failure code at the C boundary.
+template <typename Body>
+int32_t Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return WIRELINK_NO_ACK;
+  }
+}
+
+#if !defined(_WIN32)
+// The loader gives no thread notifications here: the driver-removal routine
+// runs at load and at unload.
+__attribute__((constructor)) void OnLibraryLoad() noexcept {
+  try {
+    wirelink::OnLoaderNotification(1);
+  } catch (...) {
+  }
+}
+__attribute__((destructor)) void OnLibraryUnload() noexcept {
+  try {
+    wirelink::OnLoaderNotification(0);
+  } catch (...) {
+  }
+}
+#endif
+
+}  // namespace
+
+extern "C" {
+
+int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut) {
+  const uint16_t portBase = static_cast<uint16_t>(base & 0xFFFFu);
+  if (portBase == 0 || handleOut == nullptr) {
+    if (handleOut != nullptr) {
+      *handleOut = nullptr;
+    }
+    return WIRELINK_BAD_ARGUMENT;
+  }
+  *handleOut = nullptr;
+  return Guarded([&]() -> int32_t {
+    auto device = std::make_unique<LptDevice>();
+    const int32_t opened = device->Open(portBase);
+    if (opened != wirelink::kPortOk) {
+      return opened;  // the half-built connection releases its port here
+    }
+    *handleOut = device.release();
+    return WIRELINK_SUCCESS;
+  });
+}
+
+void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
+  if (handleInOut == nullptr) {
+    return;
+  }
+  LptDevice* device = Device(*handleInOut);
+  *handleInOut = nullptr;
+  delete device;  // destructors do not throw
+}
+
+int32_t WIRELINK_CALL SendByte(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
+  if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return Guarded([&] {
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFFu);
+    return Transferred(Device(handle)->WriteRegisters(sub, reg, 1, &byte, nullptr, 0));
+  });
+}
+
+int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8_t* valueOut) {
+  if (handle == nullptr || valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return Guarded([&] {
+    uint8_t byte = 0;
+    const bool ok = Device(handle)->ReadRegisters(sub, reg, 1, &byte, nullptr, 0);
+    if (ok) *valueOut = byte;
+    return Transferred(ok);
+  });
+}
+
+// Low byte at reg, high byte at reg + 1.
+int32_t WIRELINK_CALL SendWord(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
+  if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return Guarded([&] {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFFu), static_cast<uint8_t>((value >> 8) & 0xFFu)};
+    return Transferred(Device(handle)->WriteRegisters(sub, reg, 2, bytes, nullptr, 0));
+  });
+}
+
+// The byte at reg is the high byte.
+int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint16_t* valueOut) {
+  if (handle == nullptr || valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return Guarded([&] {
+    uint8_t bytes[2] = {0, 0};
+    const bool ok = Device(handle)->ReadRegisters(sub, reg, 2, bytes, nullptr, 0);
+    if (ok) *valueOut = static_cast<uint16_t>(bytes[0] * 256u + bytes[1]);
+    return Transferred(ok);
+  });
+}
+
+int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
+                                 ProgressCallback callback, int32_t user) {
+  if (handle == nullptr || (data == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
+  return Guarded(
+      [&] { return Transferred(Device(handle)->WriteRegisters(sub, reg, count, data, callback, user)); });
+}
+
+int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
+                                 ProgressCallback callback, int32_t user) {
+  if (handle == nullptr || (buffer == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
+  return Guarded(
+      [&] { return Transferred(Device(handle)->ReadRegisters(sub, reg, count, buffer, callback, user)); });
+}
+
+}  // extern "C"

@@ -1,0 +1,252 @@
+#include "LptDevice.h"
+
+#include <utility>
+
+#include "BusClock.h"
+
+namespace wirelink {
+
+LptDevice::LptDevice() : port(std::make_unique<ParallelPort>()), pause(SleepMs) { Calibrate(kBusFrequencyHz); }
+
+LptDevice::LptDevice(int32_t fixedDelayCount, PauseMs pauseMs)
+    : port(std::make_unique<ParallelPort>()), delayCount(fixedDelayCount), pause(std::move(pauseMs)) {}
+
+LptDevice::~LptDevice() = default;
+
+// The counting loop and Delay have the same shape: one counter in memory
+// (volatile, so the compiler keeps every iteration), incremented and compared
+// against a bound held in a register. An iteration timed here lasts as long
+// as an iteration of Delay.
+void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
+  if (frequencyHz == 0) {
+    frequencyHz = kBusFrequencyHz;
+  }
+  if (tickCountMs == nullptr) {
+    tickCountMs = TickCountMs;
+  }
+  const uint32_t startMs = tickCountMs();
+  const uint32_t iterations = kCalibrationIterations;
+  for (volatile uint32_t counter = 1; counter <= iterations; counter = counter + 1) {
+  }
+  uint32_t elapsedMs = tickCountMs() - startMs;
+  if (elapsedMs == 0) {
+    elapsedMs = 1;  // a clock too coarse to see the loop must not divide by zero
+  }
+  const uint32_t halfPeriodUs = 1000000u / (2u * frequencyHz);
+  delayCount = static_cast<int32_t>((kCalibrationIterations * halfPeriodUs) / (elapsedMs * 1000u));
+}
+
+void LptDevice::Delay() {
+  const int32_t iterations = delayCount;
+  for (volatile int32_t counter = 1; counter <= iterations; counter = counter + 1) {
+  }
+}
+
+int32_t LptDevice::Open(uint16_t base) {
+  const int32_t opened = port->Open(base);
+  if (opened != kPortOk) {
+    return opened;
+  }
+  SdaHigh();
+  SclLow();
+  Delay();
+  Stop();
+  Stop();
+  return kPortOk;
+}
+
+uint8_t LptDevice::AddressByte(int32_t sub) const {
+  return static_cast<uint8_t>(deviceAddress | ((static_cast<uint32_t>(sub) * 2u) & 0xFFu));
+}
+
+// ---- line steps: read-modify-write of the data register, other bits kept
+
+void LptDevice::SetDataBit(uint8_t mask, bool level) {
+  if (!port) return;
+  uint8_t data = 0;
+  if (port->ReadData(data) != kPortOk) {
+    return;  // the line keeps its level; not reported
+  }
+  data = level ? static_cast<uint8_t>(data | mask) : static_cast<uint8_t>(data & ~mask);
+  port->WriteData(data);
+}
+
+void LptDevice::SetSda(bool level) { SetDataBit(kSdaBit, level); }
+void LptDevice::SetScl(bool level) { SetDataBit(kSclBit, level); }
+void LptDevice::SdaHigh() { SetSda(!sdaInverted); }
+void LptDevice::SdaLow() { SetSda(sdaInverted); }
+void LptDevice::SclHigh() { SetScl(!sclInverted); }
+void LptDevice::SclLow() { SetScl(sclInverted); }
+
+// ---- bus steps; each starts and ends with SCL low
+
+// SDA falls while SCL is high.
+void LptDevice::Start() {
+  SdaHigh();
+  Delay();
+  SclHigh();
+  Delay();
+  SdaLow();
+  Delay();
+  SclLow();
+  Delay();
+}
+
+// SDA rises while SCL is high; then SCL is pulled low again, so the idle bus
+// is SCL low, SDA high. Every STOP is followed by a 10 ms pause.
+void LptDevice::Stop() {
+  SdaLow();
+  Delay();
+  SclHigh();
+  Delay();
+  SdaHigh();
+  Delay();
+  SclLow();
+  Delay();
+  pause(kStopPauseMs);
+}
+
+// Bits most significant first; SDA released afterwards for the acknowledge.
+void LptDevice::PutByte(uint8_t value) {
+  for (int bit = 7; bit >= 0; --bit) {
+    if ((value >> bit) & 1u) {
+      SdaHigh();
+    } else {
+      SdaLow();
+    }
+    Delay();
+    SclHigh();
+    Delay();
+    SclLow();
+    Delay();
+  }
+  SdaHigh();
+}
+
+// SDA released, SCL high; the device acknowledges by pulling SDA low within
+// ten samples. A failed status read counts as no acknowledge for that sample.
+bool LptDevice::CheckAck() {
+  SdaHigh();
+  Delay();
+  SclHigh();
+  bool acknowledged = false;
+  for (int sample = 0; sample < kAckSamples && !acknowledged; ++sample) {
+    Delay();
+    uint8_t status = 0;
+    if (port->ReadStatus(status) == kPortOk && (status & kSdaLowStatusBit) != 0) {
+      acknowledged = true;
+    }
+  }
+  SclLow();
+  Delay();
+  return acknowledged;
+}
+
+// Eight bits, most significant first, sampled while SCL is high. A failed
+// status read ends the byte with SCL low again and reports failure, so that
+// no wrong bit is passed on as read.
+bool LptDevice::GetByte(uint8_t& value) {
+  uint8_t assembled = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    SclHigh();
+    Delay();
+    uint8_t status = 0;
+    if (port->ReadStatus(status) != kPortOk) {
+      SclLow();
+      Delay();
+      return false;
+    }
+    assembled = static_cast<uint8_t>((assembled << 1) | ((status & kSdaLowStatusBit) == 0 ? 1u : 0u));
+    SclLow();
+    Delay();
+  }
+  SdaHigh();
+  value = assembled;
+  return true;
+}
+
+// The master's acknowledge of a received byte: SDA low for one clock.
+void LptDevice::SendAck() {
+  SdaLow();
+  Delay();
+  SclHigh();
+  Delay();
+  SclLow();
+  Delay();
+  SdaHigh();
+}
+
+// START, address byte for writing, register address; false at the first
+// missing acknowledge.
+bool LptDevice::SendAddressing(int32_t sub, int32_t reg) {
+  const uint32_t registerAddress = static_cast<uint32_t>(reg);
+  Start();
+  PutByte(AddressByte(sub));
+  if (!CheckAck()) return false;
+  if (wideRegisterAddress) {
+    PutByte(static_cast<uint8_t>((registerAddress >> 8) & 0xFFu));
+    if (!CheckAck()) return false;
+  }
+  PutByte(static_cast<uint8_t>(registerAddress & 0xFFu));
+  return CheckAck();
+}
+
+bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data,
+                               ProgressCallback callback, int32_t user) {
+  bool ok = true;
+  uint32_t index = 1;  // 1-based position of the next byte
+  int32_t groupRegister = reg;
+  while (index <= count) {
+    if (!SendAddressing(sub, groupRegister)) {
+      ok = false;
+      break;
+    }
+    for (uint32_t inGroup = 0; inGroup < kWriteGroupBytes; ++inGroup) {
+      PutByte(data[index - 1]);
+      if (!CheckAck()) {
+        ok = false;
+        break;
+      }
+      if (callback != nullptr) {
+        callback(index, count, user);
+      }
+      ++index;
+      groupRegister = static_cast<int32_t>(static_cast<uint32_t>(groupRegister) + 1u);
+      if (index > count) break;
+    }
+    Stop();
+    if (!ok) break;
+  }
+  Stop();
+  return ok;
+}
+
+bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
+                              int32_t user) {
+  bool ok = SendAddressing(sub, reg);
+  if (ok) {
+    Start();  // repeated START, no STOP before it
+    PutByte(static_cast<uint8_t>(AddressByte(sub) | 1u));
+    ok = CheckAck();
+  }
+  if (ok) {
+    for (uint32_t index = 1; index <= count; ++index) {
+      if (!GetByte(buffer[index - 1])) {
+        ok = false;
+        break;
+      }
+      if (index < count) {
+        SendAck();
+      }
+      if (callback != nullptr) {
+        callback(index, count, user);
+      }
+    }
+  }
+  // No acknowledge clock of its own after the last byte: the STOP's first
+  // half is the ninth clock the device sees.
+  Stop();
+  return ok;
+}
+
+}  // namespace wirelink

@@ -1,0 +1,89 @@
+// One bus connection: an I2C master that makes every START, STOP, bit and
+// acknowledge itself on a parallel port, with busy-wait delays of about half a
+// bit period at 100 kHz between the steps.
+//
+// The adapter: data bit 0 drives SDA and bit 1 drives SCL through open
+// collector buffers (writing 1 lets the line go high); status bit 7 reads 1
+// while SDA is low. Between steps the bus rests with SCL low.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ParallelPort.h"
+#include "wirelink.h"
+
+namespace wirelink {
+
+class LptDevice {
+ public:
+  static constexpr uint32_t kBusFrequencyHz = 100000;
+  static constexpr uint32_t kCalibrationIterations = 100000000;
+  static constexpr uint32_t kStopPauseMs = 10;
+  static constexpr uint32_t kWriteGroupBytes = 4;
+  static constexpr int kAckSamples = 10;
+  static constexpr uint8_t kSdaBit = 0x01;
+  static constexpr uint8_t kSclBit = 0x02;
+  static constexpr uint8_t kSdaLowStatusBit = 0x80;
+
+  using PauseMs = std::function<void(uint32_t)>;
+
+  // Creates the port (no access yet) and calibrates the delay for 100 kHz.
+  LptDevice();
+  // For tests: a fixed delay and a pause of one's own, no calibration.
+  LptDevice(int32_t fixedDelayCount, PauseMs pause);
+  LptDevice(const LptDevice&) = delete;
+  LptDevice& operator=(const LptDevice&) = delete;
+  // Releases the port; sends nothing on the bus.
+  virtual ~LptDevice();
+
+  // Opens the port and puts the bus into its idle state.
+  int32_t Open(uint16_t base);
+
+  // Writes count bytes from reg on, in groups of at most four bytes; each group
+  // is a transaction of its own closed by a STOP.
+  bool WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data, ProgressCallback callback,
+                      int32_t user);
+  // Reads count bytes from reg on in one transaction (repeated START).
+  // False also when a port read failed; the byte being read is then not stored.
+  bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
+                     int32_t user);
+
+  int32_t DelayCount() const { return delayCount; }
+  // One half bit period of busy waiting.
+  void Delay();
+  // Sets delayCount for the given bus frequency by timing a counting loop of
+  // the same shape as Delay with a millisecond clock.
+  using TickSource = uint32_t (*)();
+  void Calibrate(uint32_t frequencyHz, TickSource tickCountMs = nullptr);
+
+ private:
+  uint8_t AddressByte(int32_t sub) const;
+
+  void SetSda(bool level);
+  void SetScl(bool level);
+  void SetDataBit(uint8_t mask, bool level);
+  void SdaHigh();
+  void SdaLow();
+  void SclHigh();
+  void SclLow();
+
+  void Start();
+  void Stop();
+  void PutByte(uint8_t value);
+  bool CheckAck();
+  bool GetByte(uint8_t& value);
+  void SendAck();
+  bool SendAddressing(int32_t sub, int32_t reg);
+
+  std::unique_ptr<ParallelPort> port;
+  int32_t delayCount = 0;
+  uint8_t deviceAddress = 0xD0;
+  bool wideRegisterAddress = false;
+  bool sdaInverted = false;
+  bool sclInverted = false;
+  PauseMs pause;
+};
+
+}  // namespace wirelink

@@ -1,0 +1,169 @@
+#include "PpdevDriver.h"
+
+#include <linux/ioctl.h>
+#include <linux/ppdev.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "../DebugLog.h"
+
+namespace wirelink {
+
+namespace {
+
+const char* const kParportProc = "/proc/sys/dev/parport";
+const char* const kParportPrefix = "parport";
+constexpr uint8_t kKernelControlBits = 0x0F;
+constexpr uint8_t kDirectionBit = 0x20;
+constexpr uint16_t kRegisterCount = 3;
+
+// "888\t1912\n" -> 888: the first decimal number of a base-addr file.
+bool ParseFirstNumber(const std::string& text, unsigned long& number) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  number = std::strtoul(start, &end, 10);
+  return end != start && errno == 0;
+}
+
+}  // namespace
+
+PpdevDriver::PpdevDriver(std::shared_ptr<PpdevSystem> ppdevSystem) : system(std::move(ppdevSystem)) {}
+
+PpdevDriver::~PpdevDriver() {
+  for (auto& entry : channels) {
+    Release(entry.second);
+  }
+}
+
+std::string PpdevDriver::FindDevice(uint16_t base) {
+  for (const std::string& entry : system->ListFolder(kParportProc)) {
+    if (entry.rfind(kParportPrefix, 0) != 0) {
+      continue;  // "default" and other non-port entries
+    }
+    const std::string number = entry.substr(std::strlen(kParportPrefix));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::string text;
+    unsigned long address = 0;
+    if (system->ReadTextFile(std::string(kParportProc) + "/" + entry + "/base-addr", text) &&
+        ParseFirstNumber(text, address) && address == base) {
+      return "/dev/parport" + number;
+    }
+  }
+  return {};
+}
+
+bool PpdevDriver::Attach(uint16_t base) {
+  auto found = channels.find(base);
+  if (found != channels.end()) {
+    found->second.users += 1;
+    return true;
+  }
+  const std::string device = FindDevice(base);
+  if (device.empty()) {
+    DebugLog("no parallel port at 0x%X in %s", static_cast<unsigned>(base), kParportProc);
+    return false;
+  }
+  const int fd = system->Open(device);
+  if (fd < 0) {
+    DebugLog("cannot open %s: %s", device.c_str(), std::strerror(errno));
+    return false;
+  }
+  // The claim is held for as long as a connection uses the port, so no other
+  // driver of the port can change the lines between two bus steps.
+  if (system->Ioctl(fd, PPCLAIM, nullptr) != 0) {
+    DebugLog("cannot claim %s: %s", device.c_str(), std::strerror(errno));
+    system->Close(fd);
+    return false;
+  }
+  Channel channel;
+  channel.fd = fd;
+  channel.users = 1;
+  channels[base] = channel;
+  return true;
+}
+
+void PpdevDriver::Release(Channel& channel) {
+  if (channel.fd < 0) return;
+  if (channel.reversed) {
+    int forward = 0;
+    system->Ioctl(channel.fd, PPDATADIR, &forward);
+    channel.reversed = false;
+  }
+  system->Ioctl(channel.fd, PPRELEASE, nullptr);
+  system->Close(channel.fd);
+  channel.fd = -1;
+}
+
+void PpdevDriver::Detach(uint16_t base) {
+  auto found = channels.find(base);
+  if (found == channels.end()) return;
+  found->second.users -= 1;
+  if (found->second.users <= 0) {
+    Release(found->second);
+    channels.erase(found);
+  }
+}
+
+PpdevDriver::Channel* PpdevDriver::ChannelFor(uint16_t address, uint16_t& offset) {
+  for (auto& entry : channels) {
+    if (address >= entry.first && address - entry.first < kRegisterCount) {
+      offset = static_cast<uint16_t>(address - entry.first);
+      return &entry.second;
+    }
+  }
+  return nullptr;
+}
+
+bool PpdevDriver::Read(uint16_t address, uint8_t& value) {
+  uint16_t offset = 0;
+  Channel* channel = ChannelFor(address, offset);
+  if (channel == nullptr) return false;
+  unsigned char raw = 0;
+  switch (offset) {
+    case 0:
+      if (system->Ioctl(channel->fd, PPRDATA, &raw) != 0) return false;
+      break;
+    case 1:
+      if (system->Ioctl(channel->fd, PPRSTATUS, &raw) != 0) return false;
+      break;
+    default:
+      if (system->Ioctl(channel->fd, PPRCONTROL, &raw) != 0) return false;
+      raw = static_cast<unsigned char>((raw & kKernelControlBits) | (channel->reversed ? kDirectionBit : 0));
+      break;
+  }
+  value = raw;
+  return true;
+}
+
+bool PpdevDriver::Write(uint16_t address, uint8_t value) {
+  uint16_t offset = 0;
+  Channel* channel = ChannelFor(address, offset);
+  if (channel == nullptr) return false;
+  unsigned char raw = value;
+  switch (offset) {
+    case 0:
+      return system->Ioctl(channel->fd, PPWDATA, &raw) == 0;
+    case 1:
+      return false;  // the status register is read-only
+    default: {
+      // Never send bit 5 through PPWCONTROL: the kernel would reverse the port
+      // behind our back. The direction has its own request.
+      unsigned char lines = static_cast<unsigned char>(raw & kKernelControlBits);
+      if (system->Ioctl(channel->fd, PPWCONTROL, &lines) != 0) return false;
+      const bool reverse = (raw & kDirectionBit) != 0;
+      if (reverse != channel->reversed) {
+        int direction = reverse ? 1 : 0;
+        if (system->Ioctl(channel->fd, PPDATADIR, &direction) != 0) return false;
+        channel->reversed = reverse;
+      }
+      return true;
+    }
+  }
+}
+
+}  // namespace wirelink
