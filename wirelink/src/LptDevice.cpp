@@ -13,10 +13,19 @@ LptDevice::LptDevice(int32_t fixedDelayCount, PauseMs pauseMs)
 
 LptDevice::~LptDevice() = default;
 
-// The counting loop and Delay have the same shape: one counter in memory
-// (volatile, so the compiler keeps every iteration), incremented and compared
-// against a bound held in a register. An iteration timed here lasts as long
-// as an iteration of Delay.
+namespace {
+
+// The one counting loop of the calibration and of Delay, so that an
+// iteration timed by the calibration lasts as long as an iteration of Delay.
+// The counter lives in memory (volatile), so no optimisation removes or
+// shortens the loop; none runs when iterations is 0 or less.
+__attribute__((noinline)) void CountTo(int32_t iterations) {
+  for (volatile int32_t counter = 1; counter <= iterations; counter = counter + 1) {
+  }
+}
+
+}  // namespace
+
 void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
   if (frequencyHz == 0) {
     frequencyHz = kBusFrequencyHz;
@@ -25,9 +34,7 @@ void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
     tickCountMs = TickCountMs;
   }
   const uint32_t startMs = tickCountMs();
-  const uint32_t iterations = kCalibrationIterations;
-  for (volatile uint32_t counter = 1; counter <= iterations; counter = counter + 1) {
-  }
+  CountTo(static_cast<int32_t>(kCalibrationIterations));
   uint32_t elapsedMs = tickCountMs() - startMs;
   if (elapsedMs == 0) {
     elapsedMs = 1;  // a clock too coarse to see the loop must not divide by zero
@@ -36,11 +43,7 @@ void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
   delayCount = static_cast<int32_t>((kCalibrationIterations * halfPeriodUs) / (elapsedMs * 1000u));
 }
 
-void LptDevice::Delay() {
-  const int32_t iterations = delayCount;
-  for (volatile int32_t counter = 1; counter <= iterations; counter = counter + 1) {
-  }
-}
+void LptDevice::Delay() { CountTo(delayCount); }
 
 int32_t LptDevice::Open(uint16_t base) {
   const int32_t opened = port->Open(base);
