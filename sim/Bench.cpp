@@ -1,0 +1,206 @@
+#include "sim/Bench.h"
+
+#include "sim/ClockChip.h"
+#include "sim/SimPort.h"
+#include "sim/StateFile.h"
+#include "sim/VcdWriter.h"
+#include "sim/Wires.h"
+
+namespace sim {
+
+struct Bench::Port {
+  explicit Port(uint16_t portBase) : base(portBase), adapter(wires) {}
+
+  bool Holds(uint16_t address) const { return address >= base && address - base < kPortRegisterCount; }
+
+  const uint16_t base;
+  Wires wires;
+  SimPort adapter;
+};
+
+Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
+    : config_(std::move(config)), clock_(clock ? std::move(clock) : std::make_shared<HostClock>()) {
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    ports_[i] = std::make_unique<Port>(kPortBases[i]);
+  }
+  Port* bus = PortAt(config_.chipPort);
+  if (bus == nullptr || bus->base != config_.chipPort) {
+    setupError_ = "no port of the bench at the chip's base address";
+    return;
+  }
+  Wires& wires = bus->wires;
+
+  if (!config_.faults.absent) {
+    chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *clock_,
+                                        wires.High(Line::kScl), wires.High(Line::kSda));
+    BatteryState fresh;  // the host's time, RAM and control register zero
+    fresh.clock.civilNs = clock_->LocalWallNs();
+    chip_->Restore(fresh);
+    LoadState();
+    chip_->SetChangeHook([this] { SaveState(); });
+    wires.AddObserver([this, &wires](Line, bool) {
+      chip_->OnLines(wires.High(Line::kScl), wires.High(Line::kSda));
+      wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
+    });
+    wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
+  }
+
+  // The trace's observer comes after the chip's, yet it still records each
+  // change before the chip's answer to it: a wire pulled from inside an
+  // observer changes only once every observer has seen the change before.
+  if (!config_.tracePath.empty()) {
+    trace_ = std::make_unique<VcdWriter>();
+    std::string error;
+    if (trace_->Open(config_.tracePath, clock_->MonotonicNs(), wires.High(Line::kScl), wires.High(Line::kSda),
+                     error)) {
+      wires.AddObserver([this](Line line, bool high) { trace_->Change(clock_->MonotonicNs(), line, high); });
+    } else {
+      setupError_ = error;
+      trace_.reset();
+    }
+  }
+}
+
+Bench::~Bench() { Flush(); }
+
+Bench::Port* Bench::PortAt(uint16_t address) const {
+  for (const auto& port : ports_) {
+    if (port->Holds(address)) {
+      return port.get();
+    }
+  }
+  return nullptr;
+}
+
+bool Bench::HasPort(uint16_t base) const {
+  const Port* port = PortAt(base);
+  return port != nullptr && port->base == base;
+}
+
+uint8_t Bench::ReadRegister(uint16_t address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Port* port = PortAt(address);
+  if (port == nullptr) {
+    return 0xFF;
+  }
+  return port->adapter.Read(static_cast<PortRegister>(address - port->base));
+}
+
+void Bench::WriteRegister(uint16_t address, uint8_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Port* port = PortAt(address);
+  if (port != nullptr) {
+    port->adapter.Write(static_cast<PortRegister>(address - port->base), value);
+  }
+}
+
+void Bench::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (trace_ && !trace_->Flush()) {
+    Debug("cannot write trace file '" + config_.tracePath + "'");
+  }
+  SaveState();
+}
+
+bool Bench::SclHigh(uint16_t base) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Port* port = PortAt(base);
+  return port == nullptr || port->wires.High(Line::kScl);
+}
+
+bool Bench::SdaHigh(uint16_t base) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Port* port = PortAt(base);
+  return port == nullptr || port->wires.High(Line::kSda);
+}
+
+uint8_t Bench::PeekChipRegister(int reg) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chip_ ? chip_->Peek(reg) : 0xFF;
+}
+
+void Bench::PokeChipRegister(int reg, uint8_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (chip_) {
+    chip_->Poke(reg, value);
+  }
+}
+
+void Bench::LoadState() {
+  if (config_.statePath.empty()) {
+    return;
+  }
+  StoredState stored;
+  std::string message;
+  switch (LoadStateFile(config_.statePath, stored, message)) {
+    case LoadResult::kLoaded: {
+      BatteryState battery;
+      battery.clock.civilNs = clock_->WallNs() + stored.clockOffsetNs;
+      battery.clock.hours12 = stored.hours12;
+      battery.clock.secondsFlag = stored.secondsFlag;
+      battery.clock.weekdayShift = stored.weekdayShift;
+      battery.control = stored.control;
+      battery.ram = stored.ram;
+      chip_->Restore(battery);
+      stateWritable_ = true;
+      break;
+    }
+    case LoadResult::kMissing:
+      stateWritable_ = true;
+      break;
+    case LoadResult::kCorrupt:
+      Debug(message);
+      stateWritable_ = true;
+      break;
+    case LoadResult::kFailed:
+      setupError_ = message;  // left alone: never overwritten
+      break;
+  }
+}
+
+void Bench::SaveState() {
+  if (!stateWritable_ || !chip_) {
+    return;
+  }
+  const BatteryState battery = chip_->Battery();
+  StoredState stored;
+  stored.clockOffsetNs = battery.clock.civilNs - clock_->WallNs();
+  stored.hours12 = battery.clock.hours12;
+  stored.secondsFlag = battery.clock.secondsFlag;
+  stored.weekdayShift = battery.clock.weekdayShift;
+  stored.control = battery.control;
+  stored.ram = battery.ram;
+  std::string error;
+  if (!SaveStateFile(config_.statePath, stored, error)) {
+    Debug(error);
+  }
+}
+
+void Bench::Debug(const std::string& message) const {
+  if (config_.debug) {
+    config_.debug(message);
+  }
+}
+
+Bench* ProcessBench(std::string& error, const DebugHook& debug) {
+  static std::mutex mutex;
+  static std::unique_ptr<Bench> bench;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (bench) {
+    return bench.get();
+  }
+  BenchConfig config;
+  if (!ReadBenchConfig(config, error)) {
+    return nullptr;
+  }
+  config.debug = debug;
+  auto made = std::make_unique<Bench>(std::move(config));
+  if (!made->SetupError().empty()) {
+    error = made->SetupError();
+    return nullptr;
+  }
+  bench = std::move(made);
+  return bench.get();
+}
+
+}  // namespace sim

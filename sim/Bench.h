@@ -1,0 +1,79 @@
+// The simulated bench: three parallel ports (0x378, 0x278, 0x3BC), each with
+// the bus adapter and its own pair of wires; the clock chip sits on the bus of
+// the configured port, the other buses are empty. Register accesses here are
+// what a port back-end carries to real hardware: base + 0 data (the output
+// latch), + 1 status, + 2 control, raw values (see SimPort.h for the idle
+// values). Several connections may share one bench and its wires.
+//
+// The bench may keep a VCD trace of the chip's bus and a state file (the
+// chip's battery); Flush completes both, and the destructor flushes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sim/BenchConfig.h"
+#include "sim/Clock.h"
+
+namespace sim {
+
+class ClockChip;
+class VcdWriter;
+
+class Bench {
+ public:
+  // Without a clock the bench runs on the host's clocks.
+  explicit Bench(BenchConfig config, std::shared_ptr<Clock> clock = nullptr);
+  ~Bench();
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  // Empty when the trace and state files were set up as configured; otherwise
+  // why not (the bench still works, without the file at fault).
+  const std::string& SetupError() const { return setupError_; }
+
+  bool HasPort(uint16_t base) const;
+  // An address that belongs to no port reads 0xFF and ignores writes.
+  uint8_t ReadRegister(uint16_t address);
+  void WriteRegister(uint16_t address, uint8_t value);
+
+  // Completes the trace file and saves the state file.
+  void Flush();
+
+  // For tests and tools.
+  const BenchConfig& config() const { return config_; }
+  bool HasChip() const { return chip_ != nullptr; }
+  bool SclHigh(uint16_t base) const;
+  bool SdaHigh(uint16_t base) const;
+  // The chip's registers, as of now, without bus traffic (0xFF without a chip).
+  uint8_t PeekChipRegister(int reg);
+  void PokeChipRegister(int reg, uint8_t value);
+
+ private:
+  struct Port;
+  Port* PortAt(uint16_t base) const;
+  void LoadState();
+  void SaveState();
+  void Debug(const std::string& message) const;
+
+  BenchConfig config_;
+  std::shared_ptr<Clock> clock_;
+  std::array<std::unique_ptr<Port>, std::size(kPortBases)> ports_;
+  std::unique_ptr<ClockChip> chip_;
+  std::unique_ptr<VcdWriter> trace_;
+  bool stateWritable_ = false;
+  std::string setupError_;
+  mutable std::mutex mutex_;
+};
+
+// The process's one bench, made from the WIRELINK_SIM_* variables on first
+// use and flushed at exit. Null with a reason when the variables are malformed
+// or a configured file cannot be set up; a later call tries again. The hook
+// receives the bench's diagnostics.
+Bench* ProcessBench(std::string& error, const DebugHook& debug = nullptr);
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+// How the bench is set up, from the environment:
+//
+//   WIRELINK_SIM_SUBADDRESS  the chip's sub-address, decimal 0..7 (default 0):
+//                            it answers at 0xD0 | (sub-address * 2)
+//   WIRELINK_SIM_PORT        the port whose bus carries the chip, hex 378, 278
+//                            or 3BC, with or without 0x (default 378); the
+//                            other two ports answer with an empty bus
+//   WIRELINK_SIM_FAULT       faults of the chip, comma-separated (Faults.h)
+//   WIRELINK_SIM_TRACE       a VCD file that receives every change of the
+//                            chip's bus wires (VcdWriter.h)
+//   WIRELINK_SIM_STATE       a file that keeps the chip's RAM, control
+//                            register and clock between runs (StateFile.h)
+//
+// A variable that is unset or empty takes its default (no fault, no trace,
+// no state file).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/Faults.h"
+
+namespace sim {
+
+// Receives the bench's diagnostics (it prints nothing itself).
+using DebugHook = std::function<void(const std::string& message)>;
+
+inline constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC};
+
+struct BenchConfig {
+  uint8_t subAddress = 0;
+  uint16_t chipPort = 0x378;
+  FaultSet faults;
+  std::string tracePath;
+  std::string statePath;
+  DebugHook debug;  // not from the environment: set by whoever makes the bench
+};
+
+// Reads the WIRELINK_SIM_* variables. False with a message naming the
+// variable and the value at fault; config is then unchanged.
+bool ReadBenchConfig(BenchConfig& config, std::string& error);
+
+// The same from any lookup (returns null for an unset variable).
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+bool ParseBenchConfig(const EnvironmentLookup& lookup, BenchConfig& config, std::string& error);
+
+}  // namespace sim

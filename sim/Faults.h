@@ -1,0 +1,39 @@
+// Faults the bench can put into the chip, chosen by a comma-separated list:
+//
+//   absent        no chip on the bus: the lines float high, nobody acknowledges
+//   nack-addr     the chip does not acknowledge its address (it hears nothing else)
+//   nack-data=N   the chip does not acknowledge the N-th data byte of a write:
+//                 counted from 1 after the register address byte, afresh after
+//                 every START and repeated START. That byte is not stored and
+//                 the chip keeps off the bus until the next START or STOP.
+//                 N is 1..65535.
+//   stuck-sda     the chip holds SDA low for good
+//   flaky=K       the chip does not acknowledge the address bytes of every
+//                 K-th transaction addressed to it (the K-th, 2K-th, ...). A
+//                 transaction runs from a START to its STOP; its repeated
+//                 STARTs belong to it. K is 1..65535.
+//
+// Each name at most once, no spaces; `absent` goes with no other fault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+struct FaultSet {
+  bool absent = false;
+  bool nackAddress = false;
+  uint32_t nackDataByte = 0;  // 0: every data byte is acknowledged
+  bool stuckSda = false;
+  uint32_t flakyEvery = 0;  // 0: no flaky transactions
+};
+
+inline constexpr uint32_t kMaxFaultNumber = 65535;
+
+// Parses the list (empty: no faults). False with a message naming the item at
+// fault; faults is then unchanged.
+bool ParseFaults(std::string_view text, FaultSet& faults, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,50 @@
+// The battery: what the chip keeps between runs, in a small text file.
+//
+//   horalux-sim-state 1
+//   clock-offset-ns -3600000000000
+//   hours-12 0
+//   seconds-flag 0
+//   weekday-shift 0
+//   control 00
+//   ram 0000...00
+//
+// clock-offset-ns is the chip's time minus the host's UTC time, in
+// nanoseconds (so the chip, like one on a battery, does not follow the host's
+// daylight-saving changes while it is off); weekday-shift (0..6) is how far the chip's day of week runs
+// ahead of the calendar's; control is one byte and ram 56 bytes, in hex. Every
+// key appears exactly once, in any order. The file is replaced atomically: a
+// temporary file in the same folder, then a rename.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/RegisterFile.h"
+
+namespace sim {
+
+// The battery's content with the clock as an offset from the host's clock.
+struct StoredState {
+  int64_t clockOffsetNs = 0;
+  bool hours12 = false;
+  bool secondsFlag = false;
+  int weekdayShift = 0;
+  uint8_t control = 0;
+  std::array<uint8_t, kRamSize> ram{};
+};
+
+std::string FormatState(const StoredState& state);
+bool ParseState(const std::string& text, StoredState& state);
+
+enum class LoadResult {
+  kMissing,  // no file: a fresh chip
+  kLoaded,
+  kCorrupt,  // not a state file: moved aside to path + ".corrupt"
+  kFailed,   // could not be read, or could not be moved aside; left as it is
+};
+
+// message tells what happened for kCorrupt and kFailed.
+LoadResult LoadStateFile(const std::string& path, StoredState& state, std::string& message);
+bool SaveStateFile(const std::string& path, const StoredState& state, std::string& error);
+
+}  // namespace sim

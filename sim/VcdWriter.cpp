@@ -1,0 +1,98 @@
+#include "sim/VcdWriter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sim/Wiring.h"
+
+namespace sim {
+namespace {
+
+// VCD identifier codes: printable characters from '!'.
+char IdOf(Line line) { return static_cast<char>('!' + static_cast<int>(line)); }
+
+std::string ValueChange(Line line, bool high) { return std::string(1, high ? '1' : '0') + IdOf(line) + "\n"; }
+
+}  // namespace
+
+VcdWriter::~VcdWriter() {
+  if (file_ != nullptr) {
+    Flush();
+    std::fclose(file_);
+  }
+}
+
+bool VcdWriter::Open(const std::string& path, int64_t originNs, bool sclHigh, bool sdaHigh, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    error = "cannot create trace file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  originNs_ = originNs;
+  lastNs_ = 0;
+  ended_ = false;  // the levels at #0 count as the first change
+  trailerOffset_ = -1;
+
+  std::string header =
+      "$version horalux simulated bench $end\n"
+      "$timescale 1ns $end\n"
+      "$scope module bus $end\n";
+  for (const WireRow& row : kAdapterWiring) {
+    header += std::string("$var wire 1 ") + IdOf(row.line) + " " + row.name + " $end\n";
+  }
+  header += "$upscope $end\n$enddefinitions $end\n#0\n";
+  for (const WireRow& row : kAdapterWiring) {
+    header += ValueChange(row.line, row.line == Line::kScl ? sclHigh : sdaHigh);
+  }
+  Put(header);
+  if (std::fflush(file_) != 0 || failed_) {
+    error = "cannot write trace file '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+void VcdWriter::Change(int64_t monotonicNs, Line line, bool high) {
+  if (file_ == nullptr) {
+    return;
+  }
+  int64_t ns = monotonicNs - originNs_;
+  if (ns <= lastNs_) {
+    ns = lastNs_ + 1;
+  }
+  lastNs_ = ns;
+  ended_ = false;
+  if (trailerOffset_ >= 0) {
+    // The new change is longer than the trailer it overwrites ("#t\n" with a
+    // later t, plus the value line), so nothing of it is left.
+    if (std::fseek(file_, trailerOffset_, SEEK_SET) != 0) {
+      failed_ = true;
+    }
+    trailerOffset_ = -1;
+  }
+  Put("#" + std::to_string(ns) + "\n" + ValueChange(line, high));
+}
+
+bool VcdWriter::Flush() {
+  if (file_ == nullptr) {
+    return true;
+  }
+  if (!ended_) {
+    ++lastNs_;
+    ended_ = true;
+    trailerOffset_ = std::ftell(file_);
+    Put("#" + std::to_string(lastNs_) + "\n");
+  }
+  if (std::fflush(file_) != 0) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+void VcdWriter::Put(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    failed_ = true;
+  }
+}
+
+}  // namespace sim
