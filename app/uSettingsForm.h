@@ -1,0 +1,122 @@
+// uSettingsForm: the settings dialog, and owner of the program's one bus
+// connection.
+//
+// The dialog holds four settings in its controls: the parallel-port base
+// address, the device sub-address, the delay between read attempts and the
+// number of read retries. The settings in force are always what the controls
+// show; each getter reads its control when it is called. The controls are
+// filled from the settings file when the dialog is created (and the file is
+// written back at once), each time it is opened and when it is cancelled; the
+// file is written on OK.
+//
+// The connection is opened lazily by the first GetHandle and stays open until
+// the settings are confirmed with OK or the dialog is destroyed. When it can't
+// be opened, GetHandle shows its message (if any) and ends the calling
+// operation with a silent abort (uAbort.h), so it must be called inside
+// RunGuarded.
+#ifndef USETTINGSFORM_H
+#define USETTINGSFORM_H
+
+#include <memory>
+
+#include <QDialog>
+#include <QString>
+
+#include "wirelink.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class TIniFile;
+
+class TfrmSettings : public QDialog {
+    Q_OBJECT
+
+public:
+    // iniFileName: the settings file; empty means the default beside the
+    // program (DefaultIniFileName).
+    explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString());
+    ~TfrmSettings() override;
+
+    TfrmSettings(const TfrmSettings&) = delete;
+    TfrmSettings& operator=(const TfrmSettings&) = delete;
+
+    // The program file's path with its extension replaced by ".ini" (or
+    // ".ini" appended when it has none).
+    static QString DefaultIniFileName();
+
+    // Reloads the file, shows the dialog modally; on OK closes the connection
+    // and saves, otherwise reloads the file. True when closed with OK.
+    bool ShowSettings();
+
+    // File to controls; a missing file or key gives the defaults, silently.
+    void LoadSettings();
+
+    // Controls to file; the box "Could not write the settings!" when that
+    // fails, after which the caller carries on.
+    void SaveSettings();
+
+    // Opens the bus connection unless one is open; see GetHandle.
+    void Connect();
+
+    // Closes the bus connection if one is open.
+    void Disconnect();
+
+    // Connect, then the open connection's handle.
+    // Silent abort when there is no connection to give: a blank port, the
+    // library missing (with its error box), or the port failing to open
+    // (with its error box).
+    BusHandle GetHandle();
+
+    // Port base address: the port text read as hexadecimal, 0 when blank.
+    // A text that is not hexadecimal raises ConversionError.
+    int GetPortAddress() const;
+
+    // Device sub-address 0..7 (0 when the text does not convert).
+    int GetDeviceAddress() const;
+
+    // Read retries after the first attempt, 1..50.
+    int GetRetryCount() const;
+
+    // Pause after a failed read attempt in milliseconds, 10..100.
+    int GetReadDelay() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormCreate(const QString& iniFileName);
+    void FormDestroy();
+    void BeforeDestruction() noexcept;
+    void trkDelayChange();
+    void trkRetryCountChange();
+
+    QGroupBox* GroupBox1 = nullptr;
+    QComboBox* cbPorts = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* cbAddress = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* lblDelay = nullptr;
+    QSlider* trkDelay = nullptr;
+    QLabel* lblRetryCount = nullptr;
+    QSlider* trkRetryCount = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    std::unique_ptr<TIniFile> FIniFile;
+    BusHandle FBusHandle = nullptr;  // null while no connection is open
+};
+
+// The program's one settings dialog, set by the start-up code when it creates
+// the dialog and valid until exit. Created without a parent and destroyed
+// before the main window and before the bus library is released
+// (uwirelink::UnloadLibraryBinding), since its destruction closes an open
+// connection.
+extern TfrmSettings* frmSettings;
+
+#endif  // USETTINGSFORM_H
