@@ -84,13 +84,18 @@ double SecondsOf(Transfer transfer) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs first, while the trace holds nothing but whole-chip reads.
-void BM_HalfBitPeriod(benchmark::State& state) {
+BusHandle OpenBench(benchmark::State& state) {
   BusHandle bus = nullptr;
   if (Initialize(0x378, &bus) != WIRELINK_SUCCESS) {
     state.SkipWithError("the simulated bench did not open");
-    return;
   }
+  return bus;
+}
+
+// Runs first, while the trace holds nothing but whole-chip reads.
+void BM_HalfBitPeriod(benchmark::State& state) {
+  BusHandle bus = OpenBench(state);
+  if (bus == nullptr) return;
   uint8_t registers[70];
   for (auto _ : state) {
     if (ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0) != WIRELINK_SUCCESS) state.SkipWithError("read failed");
@@ -103,11 +108,8 @@ void BM_HalfBitPeriod(benchmark::State& state) {
 BENCHMARK(BM_HalfBitPeriod)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Read70(benchmark::State& state) {
-  BusHandle bus = nullptr;
-  if (Initialize(0x378, &bus) != WIRELINK_SUCCESS) {
-    state.SkipWithError("the simulated bench did not open");
-    return;
-  }
+  BusHandle bus = OpenBench(state);
+  if (bus == nullptr) return;
   uint8_t registers[70];
   double seconds = 0;
   for (auto _ : state) {
@@ -121,11 +123,8 @@ void BM_Read70(benchmark::State& state) {
 BENCHMARK(BM_Read70)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_Write56(benchmark::State& state) {
-  BusHandle bus = nullptr;
-  if (Initialize(0x378, &bus) != WIRELINK_SUCCESS) {
-    state.SkipWithError("the simulated bench did not open");
-    return;
-  }
+  BusHandle bus = OpenBench(state);
+  if (bus == nullptr) return;
   std::vector<uint8_t> ram(56);
   for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(i);
   double seconds = 0;

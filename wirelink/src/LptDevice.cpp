@@ -109,19 +109,25 @@ void LptDevice::Stop() {
   pause(kStopPauseMs);
 }
 
+// One clock with SDA at the given level: SDA set while SCL is low, then a
+// high and a low half of SCL. SCL low before and after.
+void LptDevice::ClockBit(bool sdaLevel) {
+  if (sdaLevel) {
+    SdaHigh();
+  } else {
+    SdaLow();
+  }
+  Delay();
+  SclHigh();
+  Delay();
+  SclLow();
+  Delay();
+}
+
 // Bits most significant first; SDA released afterwards for the acknowledge.
 void LptDevice::PutByte(uint8_t value) {
   for (int bit = 7; bit >= 0; --bit) {
-    if ((value >> bit) & 1u) {
-      SdaHigh();
-    } else {
-      SdaLow();
-    }
-    Delay();
-    SclHigh();
-    Delay();
-    SclLow();
-    Delay();
+    ClockBit(((value >> bit) & 1u) != 0);
   }
   SdaHigh();
 }
@@ -170,12 +176,7 @@ bool LptDevice::GetByte(uint8_t& value) {
 
 // The master's acknowledge of a received byte: SDA low for one clock.
 void LptDevice::SendAck() {
-  SdaLow();
-  Delay();
-  SclHigh();
-  Delay();
-  SclLow();
-  Delay();
+  ClockBit(false);
   SdaHigh();
 }
 

@@ -69,6 +69,7 @@ class LptDevice {
   void SclHigh();
   void SclLow();
 
+  void ClockBit(bool sdaLevel);
   void Start();
   void Stop();
   void PutByte(uint8_t value);
