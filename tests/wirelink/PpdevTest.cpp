@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <map>
+#include <string>
 
 #include "ParallelPort.h"
 #include "DriverState.h"
@@ -29,6 +30,7 @@ class FakeKernel : public PpdevSystem {
   std::map<int, Port> ports;  // by parport number
   std::map<int, int> openFds;  // fd -> parport number
   std::map<int, bool> claimed;  // fd -> claimed
+  std::map<int, std::string> activeDevice;  // by parport number: who holds the claim
   bool refuseOpen = false;
   int bit5ControlWrites = 0;
   int nextFd = 10;
@@ -41,6 +43,12 @@ class FakeKernel : public PpdevSystem {
     return names;
   }
   bool ReadTextFile(const std::string& path, std::string& text) override {
+    for (auto& entry : activeDevice) {
+      if (path == "/proc/sys/dev/parport/parport" + std::to_string(entry.first) + "/devices/active") {
+        text = entry.second + "\n";
+        return true;
+      }
+    }
     for (auto& entry : ports) {
       if (path == "/proc/sys/dev/parport/parport" + std::to_string(entry.first) + "/base-addr") {
         text = std::to_string(entry.second.base) + "\t" + std::to_string(entry.second.base + 0x400) + "\n";
@@ -207,6 +215,17 @@ TEST(Ppdev, ConnectionsOnOnePortShareTheClaimUntilTheLastRelease) {
   ParallelPort later;
   EXPECT_EQ(later.Open(0x378), 0);
   EXPECT_EQ(kernel->ports[1].claims, 1);
+}
+
+TEST(Ppdev, PortHeldByAnotherDriverIsRefusedInsteadOfWaitedFor) {
+  auto kernel = TwoPortsOutOfOrder();
+  kernel->activeDevice[1] = "lp1";
+  kernel->activeDevice[0] = "none";
+  PpdevDriver driver(kernel);
+  EXPECT_FALSE(driver.Attach(0x378));
+  EXPECT_TRUE(kernel->openFds.empty());
+  EXPECT_TRUE(driver.Attach(0x278));
+  driver.Detach(0x278);
 }
 
 TEST(Ppdev, NoPortAtTheBaseFailsTheOpen) {

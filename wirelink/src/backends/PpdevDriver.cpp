@@ -15,6 +15,7 @@ namespace {
 
 const char* const kParportProc = "/proc/sys/dev/parport";
 const char* const kParportPrefix = "parport";
+const char* const kNobody = "none";  // devices/active of a port nobody claims
 constexpr uint8_t kKernelControlBits = 0x0F;
 constexpr uint8_t kDirectionBit = 0x20;
 constexpr uint16_t kRegisterCount = 3;
@@ -39,6 +40,11 @@ PpdevDriver::~PpdevDriver() {
 }
 
 std::string PpdevDriver::FindDevice(uint16_t base) {
+  const std::string port = FindPort(base);
+  return port.empty() ? port : "/dev/" + port;
+}
+
+std::string PpdevDriver::FindPort(uint16_t base) {
   for (const std::string& entry : system->ListFolder(kParportProc)) {
     if (entry.rfind(kParportPrefix, 0) != 0) {
       continue;  // "default" and other non-port entries
@@ -51,10 +57,19 @@ std::string PpdevDriver::FindDevice(uint16_t base) {
     unsigned long address = 0;
     if (system->ReadTextFile(std::string(kParportProc) + "/" + entry + "/base-addr", text) &&
         ParseFirstNumber(text, address) && address == base) {
-      return "/dev/parport" + number;
+      return entry;
     }
   }
   return {};
+}
+
+std::string PpdevDriver::ClaimHolder(const std::string& port) {
+  std::string text;
+  if (!system->ReadTextFile(std::string(kParportProc) + "/" + port + "/devices/active", text)) {
+    return {};
+  }
+  const std::string holder = text.substr(0, text.find_first_of(" \t\n"));
+  return holder == kNobody ? std::string() : holder;
 }
 
 bool PpdevDriver::Attach(uint16_t base) {
@@ -63,9 +78,17 @@ bool PpdevDriver::Attach(uint16_t base) {
     found->second.users += 1;
     return true;
   }
-  const std::string device = FindDevice(base);
-  if (device.empty()) {
+  const std::string port = FindPort(base);
+  if (port.empty()) {
     DebugLog("no parallel port at 0x%X in %s", static_cast<unsigned>(base), kParportProc);
+    return false;
+  }
+  const std::string device = "/dev/" + port;
+  // PPCLAIM would wait for as long as the holder keeps the port. A claim
+  // taken between this look and ours still makes us wait.
+  const std::string holder = ClaimHolder(port);
+  if (!holder.empty()) {
+    DebugLog("%s is in use by %s", device.c_str(), holder.c_str());
     return false;
   }
   const int fd = system->Open(device);

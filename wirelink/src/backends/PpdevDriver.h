@@ -3,7 +3,9 @@
 // The device of a base is found through /proc/sys/dev/parport/parportN/base-addr
 // (port numbers do not follow addresses). It is opened and claimed on the
 // first Attach of that base and released at the last Detach; several
-// connections on one base share the claim.
+// connections on one base share the claim. A port that another program or
+// driver holds at that moment is refused: the kernel's claim would wait until
+// it is let go, and the caller with it.
 //
 // Register requests map to ppdev's: data PPRDATA/PPWDATA, status PPRSTATUS,
 // control PPRCONTROL/PPWCONTROL (the kernel keeps the low four bits, raw).
@@ -33,6 +35,8 @@ class PpdevDriver : public PortDriver {
 
   // The device node of the port at base, or empty when there is none.
   std::string FindDevice(uint16_t base);
+  // The port's name under /proc/sys/dev/parport ("parport1"), or empty.
+  std::string FindPort(uint16_t base);
 
  private:
   struct Channel {
@@ -44,6 +48,9 @@ class PpdevDriver : public PortDriver {
   // The channel whose registers include address, and the register's offset.
   Channel* ChannelFor(uint16_t address, uint16_t& offset);
   void Release(Channel& channel);
+  // The device that holds the port's claim; empty when nobody does or the
+  // kernel does not tell.
+  std::string ClaimHolder(const std::string& port);
 
   std::shared_ptr<PpdevSystem> system;
   std::map<uint16_t, Channel> channels;
