@@ -1,0 +1,46 @@
+// One bus connection for the length of a command, with the program's read
+// retries. Every library call of the commands goes through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Options.h"
+#include "wirelink.h"
+
+namespace horalux {
+
+class Bus {
+ public:
+  explicit Bus(const CommonOptions& options) : options_(options) {}
+  ~Bus() { UnInitialize(&handle_); }
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+
+  // Opens the port. kExitOk, or kExitPort after reporting why not.
+  int Open();
+
+  // ReadBuffer at the configured sub-address, retried as the program does: a
+  // pause of the read delay after every failed attempt, at most retries + 1
+  // attempts. Returns the last library result.
+  int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count);
+
+  // One ReadBuffer attempt at any sub-address, no retries.
+  int32_t ReadOnce(int sub, int first, uint8_t* destination, uint32_t count);
+
+  int32_t SendByte(int reg, uint8_t value);
+  int32_t SendBuffer(int first, const uint8_t* source, uint32_t count);
+
+  // Reports a read that failed after all its attempts; returns kExitBus.
+  // what: "reading registers 0-69", ...
+  int ReadFailed(const char* what, int32_t result) const;
+
+  const CommonOptions& options() const { return options_; }
+  std::string Device() const { return DeviceText(options_); }
+
+ private:
+  const CommonOptions options_;
+  BusHandle handle_ = nullptr;
+};
+
+}  // namespace horalux

@@ -1,0 +1,266 @@
+// horalux clock: shows the chip's time and date; --set and --from-system
+// write them with the checks and register bytes of the program's Write time
+// and Write date; --compare measures the chip's offset from the system clock.
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "Bus.h"
+#include "ClockInput.h"
+#include "Commands.h"
+#include "Display.h"
+#include "uDevice.h"
+
+namespace horalux {
+namespace {
+
+using std::chrono::system_clock;
+using udevice::ClockRecord;
+using udevice::RegisterImage;
+
+constexpr int kClockRegisters = udevice::RegYear - udevice::RegSeconds + 1;  // 0..6
+constexpr int64_t kNsPerSecond = 1000000000;
+
+int64_t SystemNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The system's civil time (local, or UTC) of a moment, as calendar fields and
+// as nanoseconds since 1970-01-01 00:00:00 on that calendar.
+struct SystemTime {
+  struct tm fields;
+  int64_t civilNs;
+};
+
+SystemTime ToSystemTime(int64_t utcNs, bool utc) {
+  SystemTime time{};
+  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
+  if (utc) {
+    gmtime_r(&seconds, &time.fields);
+  } else {
+    localtime_r(&seconds, &time.fields);
+  }
+  time.civilNs = utcNs + static_cast<int64_t>(time.fields.tm_gmtoff) * kNsPerSecond;
+  return time;
+}
+
+int ReadClock(Bus& bus, ClockRecord& record) {
+  RegisterImage image{};
+  const int32_t read = bus.ReadWithRetries(udevice::RegSeconds, image.data(), kClockRegisters);
+  if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading the time and date", read);
+  udevice::DecodeClock(image, record);
+  return kExitOk;
+}
+
+int64_t ChipSeconds(const ClockRecord& record) {
+  return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
+}
+
+// Sends the time (registers 0-2), then the date (3-6), one byte per
+// transaction as Write time and Write date do, and reads them back.
+int WriteClock(Bus& bus, const ClockInput& input) {
+  const ClockRecord written = ToRecord(input);
+  RegisterImage image{};
+  udevice::EncodeClock(image, written);
+
+  const auto started = std::chrono::steady_clock::now();
+  for (int reg = udevice::RegSeconds; reg <= udevice::RegYear; ++reg) {
+    const int32_t sent = bus.SendByte(reg, image[reg]);
+    if (sent != WIRELINK_SUCCESS) {
+      return Fail(kExitBus, "writing at address 0x%02X failed: %s did not acknowledge (code %d)%s", reg,
+                  bus.Device().c_str(), static_cast<int>(sent),
+                  reg == udevice::RegSeconds ? "" : "; the registers before it were written");
+    }
+  }
+
+  ClockRecord readBack{};
+  if (const int read = ReadClock(bus, readBack); read != kExitOk) return read;
+  // The clock runs on while we write and read: allow the seconds that passed.
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const int64_t allowed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() + 1;
+  const int64_t ahead = IsValidClock(readBack) ? ChipSeconds(readBack) - ChipSeconds(written) : -1;
+  const bool matches = ahead >= 0 && ahead <= allowed && readBack.Hours12 == written.Hours12 &&
+                       readBack.WeekDay == DayOfTheWeek(readBack.Year + 2000, readBack.Month, readBack.Day);
+  if (!matches) {
+    return Fail(kExitBus, "the clock reads back %s (day of week %d) after writing %s (day of week %d)",
+                ClockText(readBack).c_str(), readBack.WeekDay, ClockText(written).c_str(), written.WeekDay);
+  }
+  std::printf("Set %s (%s), read back %s\n", ClockText(written).c_str(), WeekDayName(written.WeekDay),
+              ClockText(readBack).c_str());
+  return kExitOk;
+}
+
+int CheckInput(const ClockInput& input) {
+  std::string warning = ValidateTime(input);
+  if (warning.empty()) warning = ValidateDate(input);
+  return warning.empty() ? kExitOk : Fail(kExitUsage, "%s", warning.c_str());
+}
+
+int SetFromText(const CommonOptions& options, const std::string& text, bool hours12) {
+  ClockInput input;
+  if (!ParseClockText(text, input)) {
+    return Fail(kExitUsage, "--set needs a date and time as \"YYYY-MM-DD hh:mm:ss\" (24-hour) or "
+                            "\"YYYY-MM-DD hh:mm:ss AM|PM\" (12-hour), not '%s'", text.c_str());
+  }
+  if (hours12 && !input.hours12) {
+    // The 24-hour time is checked as given, then put into 12-hour mode.
+    if (const int checked = CheckInput(input); checked != kExitOk) return checked;
+    To12Hour(input);
+  }
+  if (const int checked = CheckInput(input); checked != kExitOk) return checked;
+
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  return WriteClock(bus, input);
+}
+
+int SetFromSystem(const CommonOptions& options, bool hours12, bool utc) {
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+
+  // Write at the start of a system second: writing the seconds register
+  // restarts the chip's second, so the two then tick together.
+  const int64_t now = SystemNowNs();
+  const int64_t next = (now / kNsPerSecond + 1) * kNsPerSecond;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(next - now));
+  const SystemTime system = ToSystemTime(next, utc);
+
+  ClockInput input;
+  input.year = system.fields.tm_year + 1900;
+  input.month = system.fields.tm_mon + 1;
+  input.day = system.fields.tm_mday;
+  input.hour = system.fields.tm_hour;
+  input.minute = system.fields.tm_min;
+  input.second = system.fields.tm_sec > 59 ? 59 : system.fields.tm_sec;
+  if (hours12) To12Hour(input);
+  if (const int checked = CheckInput(input); checked != kExitOk) return checked;
+  return WriteClock(bus, input);
+}
+
+int Compare(const CommonOptions& options, bool utc) {
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+
+  int64_t previousStartNs = SystemNowNs();
+  ClockRecord first{};
+  if (const int read = ReadClock(bus, first); read != kExitOk) return read;
+  if (!IsValidClock(first)) {
+    return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(first).c_str());
+  }
+
+  // The chip counts whole seconds: wait for its next tick, which lies
+  // between the starts of the last two reads.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  ClockRecord ticked{};
+  int64_t tickNs = 0;
+  while (tickNs == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return Fail(kExitBus, "the chip's clock is not running: it stayed at %s for over a second",
+                  ClockText(first).c_str());
+    }
+    const int64_t startNs = SystemNowNs();
+    if (const int read = ReadClock(bus, ticked); read != kExitOk) return read;
+    if (ticked.Second != first.Second) {
+      tickNs = previousStartNs + (startNs - previousStartNs) / 2;
+    }
+    previousStartNs = startNs;
+  }
+  if (!IsValidClock(ticked)) {
+    return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(ticked).c_str());
+  }
+
+  const SystemTime system = ToSystemTime(tickNs, utc);
+  const int64_t offsetNs = ChipSeconds(ticked) * kNsPerSecond - system.civilNs;
+  char systemText[48];
+  std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d %02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
+                system.fields.tm_mon + 1, system.fields.tm_mday, system.fields.tm_hour, system.fields.tm_min,
+                system.fields.tm_sec, static_cast<int>(tickNs % kNsPerSecond / 1000000));
+  std::printf("%+.3f seconds (chip %s, system %s%s)\n", static_cast<double>(offsetNs) / kNsPerSecond,
+              ClockText(ticked).c_str(), systemText, utc ? " UTC" : "");
+  return kExitOk;
+}
+
+}  // namespace
+
+const char kClockHelp[] =
+    "Usage: horalux clock [options]\n"
+    "       horalux clock --set \"YYYY-MM-DD hh:mm:ss\" [--12h] [options]\n"
+    "       horalux clock --set \"YYYY-MM-DD hh:mm:ss AM|PM\" [options]\n"
+    "       horalux clock --from-system [--12h] [--utc] [options]\n"
+    "       horalux clock --compare [--utc] [options]\n"
+    "Without an action, prints the chip's time and date as YYYY-MM-DD hh:mm:ss\n"
+    "(with AM or PM when the chip is in 12-hour mode); exit 2 when the registers\n"
+    "hold no valid time and date (horalux dump shows them as they are).\n"
+    "  --set TIME     writes the time, then the date, with the day of week, and\n"
+    "                 reads them back; the seconds' bit 7 is written clear\n"
+    "  --12h          write in 12-hour mode (a time with AM or PM implies it)\n"
+    "  --from-system  writes the system's local time at the start of a second\n"
+    "  --compare      prints the chip's offset from the system's local time in\n"
+    "                 seconds (positive: the chip is ahead), measured at a tick\n"
+    "                 of the chip; takes up to a second\n"
+    "  --utc          use the system's UTC time instead of local time\n";
+
+int RunClock(const CommonOptions& options, const Arguments& args) {
+  enum class Action { kShow, kSet, kFromSystem, kCompare } action = Action::kShow;
+  std::string setText;
+  bool hours12 = false;
+  bool utc = false;
+  int actions = 0;
+  for (size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kClockHelp);
+    if (IsOption(arg, "--set")) {
+      if (!TakeValue(args, i, "--set", setText)) {
+        return Fail(kExitUsage, "--set needs a date and time, e.g. --set \"2024-05-15 12:34:56\"");
+      }
+      action = Action::kSet;
+      ++actions;
+      continue;
+    }
+    if (arg == "--from-system") {
+      action = Action::kFromSystem;
+      ++actions;
+    } else if (arg == "--compare") {
+      action = Action::kCompare;
+      ++actions;
+    } else if (arg == "--12h") {
+      hours12 = true;
+    } else if (arg == "--utc") {
+      utc = true;
+    } else {
+      return UnknownArgument("clock", arg);
+    }
+    ++i;
+  }
+  if (actions > 1) return Fail(kExitUsage, "give at most one of --set, --from-system and --compare");
+  if (hours12 && action != Action::kSet && action != Action::kFromSystem) {
+    return Fail(kExitUsage, "--12h goes with --set or --from-system");
+  }
+  if (utc && action != Action::kFromSystem && action != Action::kCompare) {
+    return Fail(kExitUsage, "--utc goes with --from-system or --compare");
+  }
+
+  switch (action) {
+    case Action::kSet:
+      return SetFromText(options, setText, hours12);
+    case Action::kFromSystem:
+      return SetFromSystem(options, hours12, utc);
+    case Action::kCompare:
+      return Compare(options, utc);
+    case Action::kShow:
+      break;
+  }
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  ClockRecord record{};
+  if (const int read = ReadClock(bus, record); read != kExitOk) return read;
+  if (!IsValidClock(record)) {
+    return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(record).c_str());
+  }
+  std::printf("%s\n", ClockText(record).c_str());
+  return kExitOk;
+}
+
+}  // namespace horalux

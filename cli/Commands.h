@@ -1,0 +1,42 @@
+// The horalux commands, one file each. Every command gets the common options
+// and its own arguments, prints its results on stdout and its errors on
+// stderr, and returns the exit code.
+#pragma once
+
+#include "Options.h"
+
+namespace horalux {
+
+struct Command {
+  const char* name;
+  const char* synopsis;  // one line for the overview
+  const char* help;      // the command's own --help text
+  int (*run)(const CommonOptions& options, const Arguments& args);
+};
+
+int RunDetect(const CommonOptions& options, const Arguments& args);
+int RunDump(const CommonOptions& options, const Arguments& args);
+int RunGet(const CommonOptions& options, const Arguments& args);
+int RunSet(const CommonOptions& options, const Arguments& args);
+int RunClock(const CommonOptions& options, const Arguments& args);
+int RunRam(const CommonOptions& options, const Arguments& args);
+int RunSelftest(const CommonOptions& options, const Arguments& args);
+
+extern const char kDetectHelp[];
+extern const char kDumpHelp[];
+extern const char kGetHelp[];
+extern const char kSetHelp[];
+extern const char kClockHelp[];
+extern const char kRamHelp[];
+extern const char kSelftestHelp[];
+
+// The common options' part of every help text.
+extern const char kCommonHelp[];
+
+// Prints a command's help (its text, then the common options) on stdout.
+int PrintCommandHelp(const char* help);
+
+// Reports an argument the command does not take; returns kExitUsage.
+int UnknownArgument(const char* command, const std::string& arg);
+
+}  // namespace horalux

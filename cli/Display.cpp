@@ -1,0 +1,55 @@
+#include "Display.h"
+
+#include <cstdio>
+
+namespace horalux {
+
+std::string TimeText(const udevice::ClockRecord& record) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.02d:%.02d:%.02d", record.Hour, record.Minute, record.Second);
+  return text;
+}
+
+std::string AmPmText(const udevice::ClockRecord& record) {
+  if (!record.Hours12) return {};
+  return record.PM ? "PM" : "AM";
+}
+
+std::string DateText(const udevice::ClockRecord& record) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.02d/%.02d/%.02d", record.Day, record.Month, record.Year + 2000);
+  return text;
+}
+
+std::string ClockText(const udevice::ClockRecord& record) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.02d-%.02d-%.02d %s", record.Year + 2000, record.Month, record.Day,
+                TimeText(record).c_str());
+  const std::string amPm = AmPmText(record);
+  return amPm.empty() ? std::string(text) : text + (" " + amPm);
+}
+
+const char* WeekDayName(int weekDay) {
+  static const char* const kNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  return weekDay >= 1 && weekDay <= 7 ? kNames[weekDay - 1] : "";
+}
+
+std::string TemperatureText(uint16_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.02f", word / 100.0);
+  return text;
+}
+
+CounterSplit SplitCounter(uint32_t counter) {
+  const uint64_t microseconds = uint64_t{counter} * 6 / 1000;
+  return {static_cast<uint32_t>(microseconds / 1000000), static_cast<uint32_t>(microseconds % 1000000 / 1000),
+          static_cast<uint32_t>(microseconds % 1000)};
+}
+
+std::string BitsText(uint8_t value) {
+  std::string bits;
+  for (int bit = 7; bit >= 0; --bit) bits += (value >> bit) & 1 ? '1' : '0';
+  return bits;
+}
+
+}  // namespace horalux

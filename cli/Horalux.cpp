@@ -1,0 +1,133 @@
+#include "Horalux.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Commands.h"
+
+namespace horalux {
+namespace {
+
+const Command kCommands[] = {
+    {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
+    {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
+    {"get", "read one register: get REG", kGetHelp, RunGet},
+    {"set", "write one register: set REG VALUE [-y]", kSetHelp, RunSet},
+    {"clock", "show, set (--set, --from-system) or --compare the clock", kClockHelp, RunClock},
+    {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
+    {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fputs("Usage: horalux COMMAND [arguments] [options]\n"
+             "Command-line tools for the Horalux clock chip on a parallel-port I2C bus.\n"
+             "\n"
+             "Commands:\n",
+             to);
+  for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
+  std::fprintf(to, "\n%s\n"
+                   "horalux COMMAND --help describes a command.\n",
+               kCommonHelp);
+}
+
+// One of the common options at args[index]: taken into options and true;
+// false when args[index] is none of them. exitCode is set on a bad value.
+bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& options, int& exitCode) {
+  const std::string& arg = args[index];
+  std::string value;
+  unsigned long number = 0;
+  exitCode = kExitOk;
+  if (IsOption(arg, "--port")) {
+    const bool given = TakeValue(args, index, "--port", value);
+    if (!given || ParseHexNumber(value, 0, 0xFFFF, number) != NumberResult::kOk ||
+        (number != 0x378 && number != 0x3BC && number != 0x278)) {
+      exitCode = Fail(kExitUsage, "--port must be 378, 3BC or 278 (hexadecimal)");
+    }
+    options.portBase = static_cast<uint32_t>(number);
+  } else if (IsOption(arg, "--sub")) {
+    if (!TakeValue(args, index, "--sub", value) || ParseNumber(value, 0, 7, number) != NumberResult::kOk) {
+      exitCode = Fail(kExitUsage, "--sub must be a device sub-address (0-7)");
+    }
+    options.sub = static_cast<int>(number);
+  } else if (IsOption(arg, "--retries")) {
+    if (!TakeValue(args, index, "--retries", value) ||
+        ParseNumber(value, 0, kMaxRetries, number) != NumberResult::kOk) {
+      exitCode = Fail(kExitUsage, "--retries must be a number of retries (0-%d)", kMaxRetries);
+    }
+    options.retries = static_cast<int>(number);
+  } else if (IsOption(arg, "--delay")) {
+    if (!TakeValue(args, index, "--delay", value) ||
+        ParseNumber(value, 0, kMaxReadDelayMs, number) != NumberResult::kOk) {
+      exitCode = Fail(kExitUsage, "--delay must be milliseconds between read attempts (0-%d)", kMaxReadDelayMs);
+    }
+    options.readDelayMs = static_cast<int>(number);
+  } else if (IsOption(arg, "--backend")) {
+    if (!TakeValue(args, index, "--backend", value) || (value != "ppdev" && value != "devport" && value != "sim")) {
+      exitCode = Fail(kExitUsage, "--backend must be ppdev, devport or sim");
+    } else {
+      setenv("WIRELINK_BACKEND", value.c_str(), 1);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char kCommonHelp[] =
+    "Options of every command:\n"
+    "  --port HEX       parallel port base: 378 (default), 3BC or 278\n"
+    "  --sub N          device sub-address 0-7 (default 0): bus address 0xD0 + 2 x N\n"
+    "  --retries N      read attempts after a failed one, 0-50 (default 15)\n"
+    "  --delay MS       pause after a failed read attempt, 0-100 ms (default 20)\n"
+    "  --backend NAME   ppdev, devport or sim: sets WIRELINK_BACKEND\n"
+    "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
+    "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
+    "bad input, 2 bus or device failure, 3 port or library could not be opened.\n";
+
+int PrintCommandHelp(const char* help) {
+  std::printf("%s\n%s", help, kCommonHelp);
+  return kExitOk;
+}
+
+int UnknownArgument(const char* command, const std::string& arg) {
+  return Fail(kExitUsage, "%s: unknown argument '%s' (see horalux %s --help)", command, arg.c_str(), command);
+}
+
+int Main(int argc, char** argv) {
+  const Arguments args(argv + 1, argv + argc);
+  CommonOptions options;
+  const Command* command = nullptr;
+  Arguments commandArgs;
+  for (size_t i = 0; i < args.size();) {
+    int exitCode = kExitOk;
+    if (TakeCommonOption(args, i, options, exitCode)) {
+      if (exitCode != kExitOk) return exitCode;
+      continue;
+    }
+    const std::string& arg = args[i++];
+    if (command != nullptr) {
+      commandArgs.push_back(arg);
+    } else if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return kExitOk;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Fail(kExitUsage, "unknown option '%s' (see horalux --help)", arg.c_str());
+    } else {
+      for (const Command& candidate : kCommands) {
+        if (arg == candidate.name) command = &candidate;
+      }
+      if (command == nullptr) return Fail(kExitUsage, "unknown command '%s' (see horalux --help)", arg.c_str());
+    }
+  }
+  if (command == nullptr) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  return command->run(options, commandArgs);
+}
+
+}  // namespace horalux

@@ -1,0 +1,135 @@
+#include "Options.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace horalux {
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool HasHexPrefix(const std::string& text) {
+  return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+NumberResult ParseDigits(const std::string& digits, int base, unsigned long low, unsigned long high,
+                         unsigned long& value) {
+  if (digits.empty()) return NumberResult::kNotNumber;
+  unsigned long parsed = 0;
+  bool tooLarge = false;
+  for (const char c : digits) {
+    const int digit = DigitValue(c);
+    if (digit < 0 || digit >= base) return NumberResult::kNotNumber;
+    if (!tooLarge) {
+      parsed = parsed * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+      tooLarge = parsed > high;  // stop growing before it can overflow
+    }
+  }
+  if (tooLarge || parsed < low) return NumberResult::kOutOfRange;
+  value = parsed;
+  return NumberResult::kOk;
+}
+
+}  // namespace
+
+NumberResult ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
+  if (HasHexPrefix(text)) return ParseDigits(text.substr(2), 16, low, high, value);
+  return ParseDigits(text, 10, low, high, value);
+}
+
+NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
+  return ParseDigits(HasHexPrefix(text) ? text.substr(2) : text, 16, low, high, value);
+}
+
+int ParseRegister(const std::string& text, int& reg) {
+  unsigned long value = 0;
+  switch (ParseNumber(text, 0, 69, value)) {
+    case NumberResult::kOk:
+      reg = static_cast<int>(value);
+      return kExitOk;
+    case NumberResult::kOutOfRange:
+      return Fail(kExitUsage, "register address out of range (0-69)");
+    case NumberResult::kNotNumber:
+      break;
+  }
+  return Fail(kExitUsage, "register address '%s' is not a number (0-69, or 0x00-0x45)", text.c_str());
+}
+
+int ParseByte(const std::string& text, uint8_t& value) {
+  unsigned long parsed = 0;
+  switch (ParseNumber(text, 0, 255, parsed)) {
+    case NumberResult::kOk:
+      value = static_cast<uint8_t>(parsed);
+      return kExitOk;
+    case NumberResult::kOutOfRange:
+      return Fail(kExitUsage, "value out of range (0-255)");
+    case NumberResult::kNotNumber:
+      break;
+  }
+  return Fail(kExitUsage, "value '%s' is not a number (0-255, or 0x00-0xFF)", text.c_str());
+}
+
+int Fail(int code, const char* format, ...) {
+  std::fputs("Error: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+  return code;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+}
+
+bool TakeValue(const Arguments& args, size_t& index, const std::string& name, std::string& value) {
+  const std::string& arg = args[index];
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    ++index;
+    return true;
+  }
+  if (index + 1 >= args.size()) {
+    ++index;
+    return false;
+  }
+  value = args[index + 1];
+  index += 2;
+  return true;
+}
+
+int ConfirmWrite(const std::string& statement, bool assumeYes) {
+  if (assumeYes) return kExitOk;
+  std::fprintf(stderr, "%s\n", statement.c_str());
+  if (!isatty(STDIN_FILENO)) {
+    return Fail(kExitUsage, "standard input is not a terminal, so I cannot ask; give -y to write without asking");
+  }
+  std::fputs("Continue? [y/N] ", stderr);
+  std::fflush(stderr);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+      (std::strcmp(answer, "y\n") != 0 && std::strcmp(answer, "Y\n") != 0 && std::strcmp(answer, "yes\n") != 0)) {
+    return Fail(kExitUsage, "not confirmed; nothing written");
+  }
+  return kExitOk;
+}
+
+uint8_t BusAddress(int sub) { return static_cast<uint8_t>(0xD0 | (sub << 1)); }
+
+std::string DeviceText(const CommonOptions& options) {
+  char text[64];
+  std::snprintf(text, sizeof text, "the device at 0x%02X on port 0x%X", BusAddress(options.sub),
+                static_cast<unsigned>(options.portBase));
+  return text;
+}
+
+}  // namespace horalux

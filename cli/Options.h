@@ -1,0 +1,67 @@
+// The parts every horalux command shares: exit codes, the common options,
+// number parsing with end and range checks, error output and the
+// confirmation asked before a write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace horalux {
+
+enum ExitCode {
+  kExitOk = 0,
+  kExitUsage = 1,  // usage error or bad input (arguments, files)
+  kExitBus = 2,    // the bus or the device failed
+  kExitPort = 3,   // the port or the library could not be opened
+};
+
+// The options every command takes, with the program's defaults.
+struct CommonOptions {
+  uint32_t portBase = 0x378;
+  int sub = 0;           // device sub-address 0..7
+  int retries = 15;      // read attempts after the first
+  int readDelayMs = 20;  // pause after each failed read attempt
+};
+
+inline constexpr int kMaxRetries = 50;
+inline constexpr int kMaxReadDelayMs = 100;
+
+// Arguments of a command after the common options were taken out.
+using Arguments = std::vector<std::string>;
+
+enum class NumberResult { kOk, kNotNumber, kOutOfRange };
+
+// The whole text must be a number: decimal, or hexadecimal after "0x"/"0X".
+// No sign, no blanks.
+NumberResult ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value);
+
+// The whole text must be a hexadecimal number, with or without "0x".
+NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value);
+
+// A register address 0-69 or a byte value 0-255 from the command line. kExitOk,
+// or kExitUsage after a targeted message.
+int ParseRegister(const std::string& text, int& reg);
+int ParseByte(const std::string& text, uint8_t& value);
+
+// Prints "Error: " and the formatted text and a newline on stderr; returns code.
+int Fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// "--name=value" gives value and true; "--name" alone takes the next argument
+// (false when there is none). index moves past what was taken.
+bool TakeValue(const Arguments& args, size_t& index, const std::string& name, std::string& value);
+
+// True when args[index] is "--name" or starts with "--name=".
+bool IsOption(const std::string& arg, const std::string& name);
+
+// A write that may destroy data states what it will do and asks on the
+// terminal, unless assumeYes. Returns kExitOk to go ahead; otherwise the
+// refusal has been reported and the code to exit with is returned.
+int ConfirmWrite(const std::string& statement, bool assumeYes);
+
+// "the device at 0xD0 on port 0x378"
+std::string DeviceText(const CommonOptions& options);
+
+uint8_t BusAddress(int sub);
+
+}  // namespace horalux

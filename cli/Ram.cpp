@@ -1,0 +1,180 @@
+// horalux ram: the 56 bytes of battery-backed RAM (registers 8-63) as a
+// binary file of exactly 56 bytes: save, load (write, read back, verify) and
+// verify.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Bus.h"
+#include "Commands.h"
+#include "uDevice.h"
+
+namespace horalux {
+namespace {
+
+constexpr uint32_t kRamSize = udevice::RamLast - udevice::RamFirst + 1;
+using RamImage = uint8_t[kRamSize];
+
+// The file must hold exactly kRamSize bytes.
+int ReadRamFile(const std::string& path, RamImage& ram) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(errno));
+  uint8_t buffer[kRamSize + 1];
+  const size_t size = std::fread(buffer, 1, sizeof buffer, file);
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  const bool longer = size == sizeof buffer;
+  std::fclose(file);
+  if (failed) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(readError));
+  if (size != kRamSize) {
+    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)",
+                path.c_str(), longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
+  }
+  std::memcpy(ram, buffer, kRamSize);
+  return kExitOk;
+}
+
+// Writes a temporary file beside path and renames it, so that path holds
+// either its old content or the whole image.
+int WriteRamFile(const std::string& path, const RamImage& ram) {
+  const std::string temporary = path + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return Fail(kExitUsage, "cannot write '%s': %s", temporary.c_str(), std::strerror(errno));
+  const bool written = std::fwrite(ram, 1, kRamSize, file) == kRamSize;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    return Fail(kExitUsage, "cannot write '%s': %s", path.c_str(), std::strerror(error));
+  }
+  return kExitOk;
+}
+
+int ReadRam(Bus& bus, RamImage& ram) {
+  const int32_t read = bus.ReadWithRetries(udevice::RamFirst, ram, kRamSize);
+  return read == WIRELINK_SUCCESS ? kExitOk : bus.ReadFailed("reading the RAM", read);
+}
+
+// Reports the first difference and how many bytes differ; kExitOk when none.
+int Compare(const RamImage& expected, const RamImage& actual, const char* what, const char* expectedName) {
+  int differing = 0;
+  int first = -1;
+  for (uint32_t i = 0; i < kRamSize; ++i) {
+    if (expected[i] != actual[i]) {
+      ++differing;
+      if (first < 0) first = static_cast<int>(i);
+    }
+  }
+  if (differing == 0) return kExitOk;
+  return Fail(kExitBus, "%s: %d of %u bytes differ, the first at register 0x%02X (%s 0x%02X, chip 0x%02X)", what,
+              differing, kRamSize, udevice::RamFirst + first, expectedName, expected[first], actual[first]);
+}
+
+int Save(Bus& bus, const std::string& path) {
+  RamImage ram{};
+  if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
+  if (const int written = WriteRamFile(path, ram); written != kExitOk) return written;
+  std::printf("Saved the RAM (registers 8-63, %u bytes) to '%s'\n", kRamSize, path.c_str());
+  return kExitOk;
+}
+
+int Load(Bus& bus, const std::string& path, const RamImage& image) {
+  const int32_t sent = bus.SendBuffer(udevice::RamFirst, image, kRamSize);
+  if (sent != WIRELINK_SUCCESS) {
+    return Fail(kExitBus, "writing the RAM failed: %s did not acknowledge (code %d); the RAM may be partly written",
+                bus.Device().c_str(), static_cast<int>(sent));
+  }
+  RamImage readBack{};
+  if (const int read = ReadRam(bus, readBack); read != kExitOk) return read;
+  if (const int compared = Compare(image, readBack, "the RAM reads back otherwise", "wrote");
+      compared != kExitOk) {
+    return compared;
+  }
+  std::printf("Loaded '%s' into the RAM (registers 8-63, %u bytes), read back and verified\n", path.c_str(),
+              kRamSize);
+  return kExitOk;
+}
+
+int Verify(Bus& bus, const std::string& path, const RamImage& image) {
+  RamImage ram{};
+  if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
+  const std::string what = "the RAM differs from '" + path + "'";
+  if (const int compared = Compare(image, ram, what.c_str(), "file"); compared != kExitOk) return compared;
+  std::printf("The RAM (registers 8-63, %u bytes) matches '%s'\n", kRamSize, path.c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+const char kRamHelp[] =
+    "Usage: horalux ram --save FILE [options]\n"
+    "       horalux ram --load FILE [-y] [options]\n"
+    "       horalux ram --verify FILE [options]\n"
+    "The 56 bytes of battery-backed RAM (registers 8-63) as a binary file of\n"
+    "exactly 56 bytes; a file of any other size is refused and nothing is written.\n"
+    "  --save FILE    reads the RAM into FILE\n"
+    "  --load FILE    writes FILE into the RAM, reads it back and verifies it;\n"
+    "                 says what it will write and asks first\n"
+    "  -y, --yes      load without asking\n"
+    "  --verify FILE  compares the RAM with FILE; exit 2 when they differ\n";
+
+int RunRam(const CommonOptions& options, const Arguments& args) {
+  enum class Action { kNone, kSave, kLoad, kVerify } action = Action::kNone;
+  std::string path;
+  bool assumeYes = false;
+  int actions = 0;
+  for (size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kRamHelp);
+    if (arg == "-y" || arg == "--yes") {
+      assumeYes = true;
+      ++i;
+      continue;
+    }
+    static const struct {
+      const char* name;
+      Action action;
+    } kActions[] = {{"--save", Action::kSave}, {"--load", Action::kLoad}, {"--verify", Action::kVerify}};
+    bool known = false;
+    for (const auto& candidate : kActions) {
+      if (!IsOption(arg, candidate.name)) continue;
+      if (!TakeValue(args, i, candidate.name, path) || path.empty()) {
+        return Fail(kExitUsage, "%s needs a file name", candidate.name);
+      }
+      action = candidate.action;
+      ++actions;
+      known = true;
+      break;
+    }
+    if (!known) return UnknownArgument("ram", arg);
+  }
+  if (actions != 1) {
+    return Fail(kExitUsage, "ram needs exactly one of --save, --load and --verify (see horalux ram --help)");
+  }
+  if (assumeYes && action != Action::kLoad) return Fail(kExitUsage, "-y goes with --load");
+
+  RamImage image{};
+  if (action != Action::kSave) {
+    if (const int read = ReadRamFile(path, image); read != kExitOk) return read;
+  }
+  if (action == Action::kLoad) {
+    const std::string statement = "I will write the " + std::to_string(kRamSize) + " bytes of '" + path +
+                                  "' to the RAM (registers 0x08-0x3F) of " + DeviceText(options) + ".";
+    if (const int confirmed = ConfirmWrite(statement, assumeYes); confirmed != kExitOk) return confirmed;
+  }
+
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  switch (action) {
+    case Action::kSave:
+      return Save(bus, path);
+    case Action::kLoad:
+      return Load(bus, path, image);
+    case Action::kVerify:
+    case Action::kNone:
+      break;
+  }
+  return Verify(bus, path, image);
+}
+
+}  // namespace horalux

@@ -1,0 +1,95 @@
+// horalux selftest: checks the port, the bus lines and the device with what
+// the library's calls let one see from outside:
+//
+//   1. the port opens;
+//   2. each sub-address is probed with a one-byte read: the master drives SDA
+//      and SCL through a START, an address byte and a STOP, and samples SDA
+//      for the acknowledge and the data bits;
+//   3. registers 0-69 are read twice at the chosen sub-address: the control
+//      register and the RAM must read the same both times;
+//   4. the last RAM byte is written back with the value it holds: the device
+//      must acknowledge the write, and nothing on it changes.
+//
+// The library gives no raw access to the lines, so the lines are judged by
+// what transfers see. SDA held low looks like a device at every sub-address
+// whose every bit is 0 (an acknowledge is a low SDA); a working chip never
+// reads as all zeros (its day and month count from 1), so the two together
+// name it. SDA held high and an absent device look the same from here:
+// nobody acknowledges. SCL cannot be read back through the adapter.
+#include <cstdio>
+
+#include "Bus.h"
+#include "Commands.h"
+#include "uDevice.h"
+
+namespace horalux {
+
+const char kSelftestHelp[] =
+    "Usage: horalux selftest [options]\n"
+    "Opens the port, probes every sub-address, reads all registers twice and\n"
+    "writes the last RAM byte back with its own value, then names what it\n"
+    "found: \"OK\", \"SDA stuck low\", \"no device answers at 0xD0\", reads that\n"
+    "disagree, or a device that refuses writes.\n"
+    "Exit 0 for OK, 2 for a bus or device fault, 3 when the port cannot be opened.\n";
+
+int RunSelftest(const CommonOptions& options, const Arguments& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kSelftestHelp);
+    return UnknownArgument("selftest", arg);
+  }
+
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  std::printf("Port 0x%X: opened\n", static_cast<unsigned>(options.portBase));
+
+  int answering = 0;
+  std::string answers;
+  for (int sub = 0; sub <= 7; ++sub) {
+    uint8_t value = 0;
+    if (bus.ReadOnce(sub, 0, &value, 1) == WIRELINK_SUCCESS) {
+      ++answering;
+      char address[8];
+      std::snprintf(address, sizeof address, " 0x%02X", BusAddress(sub));
+      answers += address;
+    }
+  }
+  std::printf("Sub-addresses answering:%s\n", answering == 0 ? " none" : answers.c_str());
+  std::fflush(stdout);
+
+  udevice::RegisterImage first{};
+  const int32_t read = bus.ReadWithRetries(0, first.data(), udevice::RegisterCount);
+  bool allZero = true;
+  for (const uint8_t value : first) allZero = allZero && value == 0;
+  if (answering == 8 && read == WIRELINK_SUCCESS && allZero) {
+    return Fail(kExitBus, "SDA stuck low: every sub-address acknowledges and every register reads 0x00");
+  }
+  if (read != WIRELINK_SUCCESS) {
+    return Fail(kExitBus, "no device answers at 0x%02X on port 0x%X (code %d)%s", BusAddress(options.sub),
+                static_cast<unsigned>(options.portBase), static_cast<int>(read),
+                answering > 0 ? "; see the sub-addresses that answer above" : "");
+  }
+
+  udevice::RegisterImage second{};
+  const int32_t reread = bus.ReadWithRetries(0, second.data(), udevice::RegisterCount);
+  if (reread != WIRELINK_SUCCESS) return bus.ReadFailed("reading registers 0-69 a second time", reread);
+  for (int reg = udevice::LastClockReg; reg <= udevice::RamLast; ++reg) {
+    if (first[reg] != second[reg]) {
+      return Fail(kExitBus, "two reads disagree at register 0x%02X (0x%02X, then 0x%02X): the data line is unreliable",
+                  reg, first[reg], second[reg]);
+    }
+  }
+  std::printf("Registers 0-69: read twice, control and RAM agree\n");
+  std::fflush(stdout);
+
+  const int32_t sent = bus.SendByte(udevice::RamLast, second[udevice::RamLast]);
+  if (sent != WIRELINK_SUCCESS) {
+    return Fail(kExitBus, "%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
+                          "acknowledged (code %d)",
+                bus.Device().c_str(), udevice::RamLast, second[udevice::RamLast], static_cast<int>(sent));
+  }
+  std::printf("Register 0x%02X: written back with its own value, acknowledged\n", udevice::RamLast);
+  std::printf("OK\n");
+  return kExitOk;
+}
+
+}  // namespace horalux

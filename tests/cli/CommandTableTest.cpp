@@ -1,0 +1,525 @@
+// horalux as a script sees it: command lines run on the simulated bench
+// through the real library, each checked for its exit code, stdout and
+// stderr. Every case runs in a folder of its own with its own chip battery
+// (WIRELINK_SIM_STATE=state), so cases do not see each other's writes.
+//
+// Step commands are shell lines run in the case's folder with `horalux` on
+// the PATH; their stdin is /dev/null unless they pipe into it. Expected
+// stdout and stderr are ECMAScript patterns searched in the whole text ("^"
+// and "$" anchor at its start and end); "^$" means empty.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Step {
+  std::string command;
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+struct File {
+  std::string name;
+  std::string content;  // or one of the markers below
+};
+
+struct Case {
+  std::string name;
+  std::vector<File> files;
+  std::vector<Step> steps;
+};
+
+// A chip battery, made when the case starts: the clock at Wednesday
+// 2024-05-15 12:34:00 PM in 12-hour mode (it ticks on from there), control
+// 0xA5 and a known RAM pattern.
+const char kKnownState[] = "@known-state";
+// The same with bit 7 of the seconds register set.
+const char kKnownStateSecondsFlag[] = "@known-state-seconds-flag";
+
+// Registers 8-63: "Horalux ", "RAM test pattern", bytes around the printable
+// range, zeros, and 0x5A ('Z') in register 63.
+const char kRamHex[] =
+    "486f72616c757820"
+    "52414d2074657374207061747465726e"
+    "00011f207e7f80ff0000000000000000"
+    "000000000000000000000000000000" "5a";
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::string KnownState(bool secondsFlag) {
+  struct tm target = {};
+  target.tm_year = 2024 - 1900;
+  target.tm_mon = 5 - 1;
+  target.tm_mday = 15;
+  target.tm_hour = 12;
+  target.tm_min = 34;
+  const long long targetNs = static_cast<long long>(timegm(&target)) * 1000000000LL;
+  const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  return "horalux-sim-state 1\n"
+         "clock-offset-ns " + std::to_string(targetNs - nowNs) + "\n"
+         "hours-12 1\n"
+         "seconds-flag " + std::string(secondsFlag ? "1" : "0") + "\n"
+         "weekday-shift 0\n"
+         "control a5\n"
+         "ram " + std::string(kRamHex) + "\n";
+}
+
+const std::string kPattern = FromHex(kRamHex);
+const char kNone[] = "^$";
+const char kAny[] = "";
+
+// The dump of the known state (seconds and the counter move, the temperature
+// drifts slowly; everything else is fixed).
+const char kKnownDump[] =
+    R"(^     0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F    0123456789ABCDEF
+00: 0[0-9] 34 72 03 15 05 24 A5 48 6F 72 61 6C 75 78 20    \.4r\.\.\.\$\.Horalux[ ]
+10: 52 41 4D 20 74 65 73 74 20 70 61 74 74 65 72 6E    RAM test pattern
+20: 00 01 1F 20 7E 7F 80 FF 00 00 00 00 00 00 00 00    \.\.\. ~\.{11}
+30: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5A    \.{15}Z
+Time \(hh:mm:ss\):    12:34:0[0-9] PM
+12-Hours format:    on
+Date \(dd/MM/yyyy\):  15/05/2024
+Day of week:        3 \(Wednesday\)
+Control:            10100101 \(0xA5\)
+Temperature:        2[45]\.[0-9]{2}
+Accumulative:       [0-9]+ \(S 0, mS 0, uS 0\)
+$)";
+
+const char kKnownJson[] =
+    R"(^\{"port":"378","sub":0,"address":"0xD0","registers":\[[0-9]+,52,114,3,21,5,36,165,72,111,114,97,108,117,120,32,)"
+    R"(82,65,77,.*,0,0,90,9,[0-9]+,0,0,0,[0-9]+\],"time":"12:34:0[0-9]","hours12":true,"pm":true,"date":"15/05/2024",)"
+    R"("weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,"counter_s":0,"counter_ms":0,)"
+    R"("counter_us":0\}
+$)";
+
+const char kNoAnswer[] =
+    R"(^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 attempts \(code -1\)
+$)";
+
+std::vector<Case> Cases() {
+  return {
+      {"help_lists_every_command_and_option",
+       {},
+       {
+           {"horalux --help", 0,
+            "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  clock .*\n  ram .*\n  selftest .*\n[\\s\\S]*"
+            "--port HEX[\\s\\S]*--sub N[\\s\\S]*--retries N[\\s\\S]*--delay MS[\\s\\S]*--backend NAME[\\s\\S]*"
+            "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be opened",
+            kNone},
+           {"horalux detect --help", 0, "^Usage: horalux detect[\\s\\S]*--backend NAME", kNone},
+           {"horalux dump -h", 0, "^Usage: horalux dump \\[--json\\][\\s\\S]*--port HEX", kNone},
+           {"horalux get --help", 0, "^Usage: horalux get REG", kNone},
+           {"horalux set --help", 0, "^Usage: horalux set REG VALUE \\[-y\\][\\s\\S]*-y, --yes", kNone},
+           {"horalux clock --help", 0, "--set TIME[\\s\\S]*--12h[\\s\\S]*--from-system[\\s\\S]*--compare[\\s\\S]*--utc", kNone},
+           {"horalux ram --help", 0, "--save FILE[\\s\\S]*--load FILE[\\s\\S]*--verify FILE", kNone},
+           {"horalux selftest --help", 0, "^Usage: horalux selftest", kNone},
+           {"horalux", 1, kNone, "^Usage: horalux COMMAND"},
+       }},
+
+      {"rejects_bad_arguments_before_touching_the_bus",
+       {},
+       {
+           {"horalux read", 1, kNone, "^Error: unknown command 'read' \\(see horalux --help\\)\n$"},
+           {"horalux --fast dump", 1, kNone, "^Error: unknown option '--fast'"},
+           {"horalux dump --hex", 1, kNone, "^Error: dump: unknown argument '--hex' \\(see horalux dump --help\\)\n$"},
+           {"horalux dump --port 2F8", 1, kNone, "^Error: --port must be 378, 3BC or 278 \\(hexadecimal\\)\n$"},
+           {"horalux dump --port 37G", 1, kNone, "--port must be 378, 3BC or 278"},
+           {"horalux dump --port", 1, kNone, "--port must be 378, 3BC or 278"},
+           {"horalux dump --sub 8", 1, kNone, "^Error: --sub must be a device sub-address \\(0-7\\)\n$"},
+           {"horalux dump --sub=-1", 1, kNone, "--sub must be a device sub-address"},
+           {"horalux dump --retries 51", 1, kNone, "^Error: --retries must be a number of retries \\(0-50\\)\n$"},
+           {"horalux dump --delay 101", 1, kNone, "^Error: --delay must be milliseconds between read attempts \\(0-100\\)\n$"},
+           {"horalux dump --delay ' 20'", 1, kNone, "--delay must be"},
+           {"horalux dump --backend lpt9", 1, kNone, "^Error: --backend must be ppdev, devport or sim\n$"},
+           {"horalux get 70", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
+           {"horalux get 0x46", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
+           {"horalux get 99999999999999999999999", 1, kNone, "register address out of range"},
+           {"horalux get 1a", 1, kNone, "^Error: register address '1a' is not a number \\(0-69, or 0x00-0x45\\)\n$"},
+           {"horalux get 0x", 1, kNone, "register address '0x' is not a number"},
+           {"horalux get +1", 1, kNone, "register address '\\+1' is not a number"},
+           {"horalux get ''", 1, kNone, "register address '' is not a number"},
+           {"horalux get", 1, kNone, "^Error: get needs one register address"},
+           {"horalux get 8 9", 1, kNone, "^Error: get needs one register address"},
+           {"horalux set 8 256 -y", 1, kNone, "^Error: value out of range \\(0-255\\)\n$"},
+           {"horalux set 8 0x1G -y", 1, kNone, "^Error: value '0x1G' is not a number \\(0-255, or 0x00-0xFF\\)\n$"},
+           {"horalux set 8 -y", 1, kNone, "^Error: set needs a register address and a value"},
+           {"horalux clock --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
+           {"horalux clock --compare --utc --set '2024-05-15 12:00:00'", 1, kNone,
+            "^Error: give at most one of --set, --from-system and --compare\n$"},
+           {"horalux clock --set", 1, kNone, "^Error: --set needs a date and time"},
+           {"horalux ram", 1, kNone, "^Error: ram needs exactly one of --save, --load and --verify"},
+           {"horalux ram --save a.bin --verify b.bin", 1, kNone, "ram needs exactly one of"},
+           {"horalux ram --verify a.bin -y", 1, kNone, "^Error: -y goes with --load\n$"},
+           {"horalux ram --save", 1, kNone, "^Error: --save needs a file name\n$"},
+           {"test ! -e state", 0, kAny, kAny},  // nothing reached the chip
+       }},
+
+      {"clock_set_checks_fields_like_write_time_and_date",
+       {},
+       {
+           {"horalux clock --set '2024-05-15 24:00:00'", 1, kNone,
+            "^Error: Please enter for hours a value between 0 and 23\\.\n$"},
+           {"horalux clock --set '2024-05-15 24:00:00' --12h", 1, kNone,
+            "^Error: Please enter for hours a value between 0 and 23\\.\n$"},
+           {"horalux clock --set '2024-05-15 00:30:00 AM'", 1, kNone,
+            "^Error: Please enter for hours a value between 1 and 12\\.\n$"},
+           {"horalux clock --set '2024-05-15 13:00:00 PM'", 1, kNone,
+            "^Error: Please enter for hours a value between 1 and 12\\.\n$"},
+           {"horalux clock --set '2024-05-15 12:60:00'", 1, kNone,
+            "^Error: Please enter for minutes a value between 0 and 59\\.\n$"},
+           {"horalux clock --set '2024-05-15 12:00:60'", 1, kNone,
+            "^Error: Please enter for seconds a value between 0 and 59\\.\n$"},
+           {"horalux clock --set '1999-12-31 23:59:59'", 1, kNone,
+            "^Error: Please enter for year a value between 2000 and 2099\\.\n$"},
+           {"horalux clock --set '2100-01-01 00:00:00'", 1, kNone,
+            "^Error: Please enter for year a value between 2000 and 2099\\.\n$"},
+           {"horalux clock --set '2024-00-10 12:00:00'", 1, kNone,
+            "^Error: Please enter for month a value between 1 and 12\\.\n$"},
+           {"horalux clock --set '2024-13-10 12:00:00'", 1, kNone,
+            "^Error: Please enter for month a value between 1 and 12\\.\n$"},
+           {"horalux clock --set '2024-02-30 12:00:00'", 1, kNone,
+            "^Error: Please enter for day a value between 1 and 29\\.\n$"},
+           {"horalux clock --set '2023-02-29 12:00:00'", 1, kNone,
+            "^Error: Please enter for day a value between 1 and 28\\.\n$"},
+           {"horalux clock --set '2024-04-31 12:00:00'", 1, kNone,
+            "^Error: Please enter for day a value between 1 and 30\\.\n$"},
+           {"horalux clock --set '2024-05-00 12:00:00'", 1, kNone,
+            "^Error: Please enter for day a value between 1 and 31\\.\n$"},
+           // Time before date, as Write time comes before Write date.
+           {"horalux clock --set '2024-13-15 24:00:00'", 1, kNone, "for hours a value between 0 and 23"},
+           {"horalux clock --set 2024-05-15", 1, kNone,
+            "^Error: --set needs a date and time as \"YYYY-MM-DD hh:mm:ss\" \\(24-hour\\) or "
+            "\"YYYY-MM-DD hh:mm:ss AM\\|PM\" \\(12-hour\\), not '2024-05-15'\n$"},
+           {"horalux clock --set '15/05/2024 12:00:00'", 1, kNone, "--set needs a date and time"},
+           {"horalux clock --set '2024-05-15 12:00:00 pm'", 1, kNone, "--set needs a date and time"},
+           {"horalux clock --set '2024-05-15 12:00:00 '", 1, kNone, "--set needs a date and time"},
+           {"test ! -e state", 0, kAny, kAny},
+       }},
+
+      {"clock_set_then_clock",
+       {},
+       {
+           {"horalux clock --set '2024-05-15 12:34:56'", 0,
+            "^Set 2024-05-15 12:34:56 \\(Wednesday\\), read back 2024-05-15 12:34:5[6-8]\n$", kNone},
+           {"horalux clock", 0, "^2024-05-15 12:34:5[6-9]\n$", kNone},
+           {"horalux get 2", 0, "^0x12\n$", kNone},  // 24-hour mode
+           {"horalux get 3", 0, "^0x03\n$", kNone},  // Wednesday
+           {"horalux get 4", 0, "^0x15\n$", kNone},
+           {"horalux get 5", 0, "^0x05\n$", kNone},
+           {"horalux get 6", 0, "^0x24\n$", kNone},
+           {"horalux clock --set 2000-02-29T12:00:00", 0, "^Set 2000-02-29 12:00:00 \\(Tuesday\\)", kNone},
+           {"horalux get 3", 0, "^0x02\n$", kNone},
+       }},
+
+      {"clock_set_in_12_hour_mode",
+       {},
+       {
+           {"horalux clock --set '2024-05-15 13:00:00' --12h", 0,
+            "^Set 2024-05-15 01:00:00 PM \\(Wednesday\\), read back 2024-05-15 01:00:0[0-2] PM\n$", kNone},
+           {"horalux get 2", 0, "^0x61\n$", kNone},
+           {"horalux clock --set '2024-05-15 12:00:00 PM'", 0, "^Set 2024-05-15 12:00:00 PM", kNone},
+           {"horalux get 2", 0, "^0x72\n$", kNone},
+           {"horalux clock --set '2024-05-15 00:00:00' --12h", 0, "^Set 2024-05-15 12:00:00 AM", kNone},
+           {"horalux get 2", 0, "^0x52\n$", kNone},
+           {"horalux clock", 0, "^2024-05-15 12:00:0[0-3] AM\n$", kNone},
+       }},
+
+      {"clock_set_writes_seconds_bit_7_clear",
+       {{"state", kKnownStateSecondsFlag}},
+       {
+           {"horalux get 0", 0, "^0x8[0-9]\n$", kNone},
+           {"horalux clock --set '2024-05-15 12:34:56'", 0, "^Set ", kNone},
+           {"horalux get 0", 0, "^0x5[6-9]\n$", kNone},
+       }},
+
+      {"from_system_then_compare",
+       {},
+       {
+           {"horalux clock --from-system", 0, "^Set 20[0-9][0-9]-[0-9]{2}-[0-9]{2} [0-9:]{8} \\([A-Za-z]+day\\), read back ",
+            kNone},
+           {"horalux clock --compare", 0,
+            "^[+-][01]\\.[0-9]{3} seconds \\(chip 20[0-9-]{8} [0-9:]{8}, system 20[0-9-]{8} [0-9:]{8}\\.[0-9]{3}\\)\n$",
+            kNone},
+           {"horalux clock --from-system --utc", 0, "^Set ", kNone},
+           {"horalux clock --compare --utc", 0, "^[+-][01]\\.[0-9]{3} seconds \\(chip .* UTC\\)\n$", kNone},
+           // A chip set years back is behind the system clock: a negative offset.
+           {"horalux clock --set '2024-05-15 12:34:56'", 0, "^Set ", kNone},
+           {"horalux clock --compare", 0, "^-[1-9][0-9]{6,}\\.[0-9]{3} seconds \\(chip 2024-05-15 12:34:5", kNone},
+       }},
+
+      {"dump_of_a_known_state",
+       {{"state", kKnownState}},
+       {
+           {"horalux dump", 0, kKnownDump, kNone},
+           {"horalux dump --json", 0, kKnownJson, kNone},
+           {"horalux clock", 0, "^2024-05-15 12:34:0[0-9] PM\n$", kNone},
+       }},
+
+      {"ports_and_sub_addresses",
+       {{"state", kKnownState}},
+       {
+           {"horalux get 7 --port 278 --retries 1 --delay 0", 2,
+            kNone, "^Error: reading the register failed: no answer from the device at 0xD0 on port 0x278 after 2"},
+           {"WIRELINK_SIM_PORT=3BC horalux get 7 --port 3bc", 0, "^0xA5\n$", kNone},
+           {"WIRELINK_SIM_PORT=278 horalux --port=0x278 get 7", 0, "^0xA5\n$", kNone},
+           {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$",
+            kNone},
+           {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --retries 0", 2, kNone,
+            "the device at 0xD0 on port 0x378 after 1 attempt \\(code -1\\)\n$"},
+           {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --sub 5", 0, "^0xA5\n$", kNone},
+           {"horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: D0 -- -- -- -- -- -- --\n$", kNone},
+       }},
+
+      {"get_and_set_one_register",
+       {},
+       {
+           {"horalux set 8 0x55 -y", 0, "^Wrote 0x55 to register 0x08, read back 0x55\n$", kNone},
+           {"horalux get 8", 0, "^0x55\n$", kNone},
+           {"horalux set 0x3F 255 --yes", 0, "^Wrote 0xFF to register 0x3F, read back 0xFF\n$", kNone},
+           {"horalux get 63", 0, "^0xFF\n$", kNone},
+           {"horalux set -y 7 0xa5", 0, "^Wrote 0xA5 to register 0x07", kNone},
+           {"horalux get 0x07", 0, "^0xA5\n$", kNone},
+       }},
+
+      {"set_refuses_read_only_registers",
+       {},
+       {
+           {"horalux set 64 1 -y", 1, kNone,
+            "^Error: register 64 \\(0x40\\) is read-only \\(64-69: temperature and counter\\)\n$"},
+           {"horalux set 0x45 0 -y", 1, kNone, "^Error: register 69 \\(0x45\\) is read-only"},
+           {"test ! -e state", 0, kAny, kAny},
+       }},
+
+      {"writes_from_a_pipe_without_y_are_refused",
+       {{"state", kKnownState}, {"pattern.bin", std::string(56, '\x11')}},
+       {
+           {"echo y | horalux set 8 0x55", 1, kNone,
+            "^I will write 0x55 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\n"
+            "Error: standard input is not a terminal, so I cannot ask; give -y to write without asking\n$"},
+           {"echo y | horalux ram --load pattern.bin", 1, kNone,
+            "^I will write the 56 bytes of 'pattern.bin' to the RAM \\(registers 0x08-0x3F\\) of the device at 0xD0 "
+            "on port 0x378\\.\nError: standard input is not a terminal"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+           {"horalux ram --verify pattern.bin", 2, kNone, "^Error: the RAM differs from 'pattern.bin'"},
+       }},
+
+      {"writes_on_a_terminal_ask_first",
+       {},
+       {
+           {"printf 'n\\n' | script -qec 'horalux set 8 0x33' /dev/null", 1,
+            "I will write 0x33 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\r?\n"
+            "Continue\\? \\[y/N\\] Error: not confirmed; nothing written",
+            kNone},
+           {"printf 'y\\n' | script -qec 'horalux set 8 0x33' /dev/null", 0,
+            "Continue\\? \\[y/N\\] Wrote 0x33 to register 0x08, read back 0x33", kNone},
+           {"horalux get 8", 0, "^0x33\n$", kNone},
+       }},
+
+      {"ram_save_load_verify_round_trip",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}},
+       {
+           {"horalux ram --save saved.bin", 0, "^Saved the RAM \\(registers 8-63, 56 bytes\\) to 'saved.bin'\n$", kNone},
+           {"cmp saved.bin pattern.bin && test ! -e saved.bin.tmp", 0, kAny, kAny},
+           {"horalux ram --verify saved.bin", 0, "^The RAM \\(registers 8-63, 56 bytes\\) matches 'saved.bin'\n$", kNone},
+           {"WIRELINK_SIM_STATE=fresh horalux ram --verify saved.bin", 2, kNone,
+            "^Error: the RAM differs from 'saved.bin': 32 of 56 bytes differ, the first at register 0x08 "
+            "\\(file 0x48, chip 0x00\\)\n$"},
+           {"WIRELINK_SIM_STATE=fresh horalux ram --load saved.bin -y", 0,
+            "^Loaded 'saved.bin' into the RAM \\(registers 8-63, 56 bytes\\), read back and verified\n$", kNone},
+           {"WIRELINK_SIM_STATE=fresh horalux ram --verify pattern.bin", 0, "matches 'pattern.bin'", kNone},
+           {"WIRELINK_SIM_STATE=fresh horalux get 63", 0, "^0x5A\n$", kNone},
+       }},
+
+      {"ram_refuses_files_that_are_not_56_bytes",
+       {{"state", kKnownState}, {"short.bin", std::string(55, '\x11')}, {"long.bin", std::string(57, '\x11')},
+        {"empty.bin", ""}},
+       {
+           {"horalux ram --load short.bin -y", 1, kNone,
+            "^Error: 'short.bin' holds 55 bytes; a RAM image is exactly 56 bytes \\(registers 8-63\\)\n$"},
+           {"horalux ram --load long.bin -y", 1, kNone,
+            "^Error: 'long.bin' holds more than 56 bytes; a RAM image is exactly 56 bytes"},
+           {"horalux ram --load empty.bin -y", 1, kNone, "^Error: 'empty.bin' holds 0 bytes"},
+           {"horalux ram --verify short.bin", 1, kNone, "^Error: 'short.bin' holds 55 bytes"},
+           {"horalux ram --load missing.bin -y", 1, kNone,
+            "^Error: cannot read 'missing.bin': No such file or directory\n$"},
+           {"horalux ram --load . -y", 1, kNone, "^Error: cannot read '\\.'"},
+           {"horalux ram --save no/such/folder.bin", 1, kNone, "^Error: cannot write 'no/such/folder.bin.tmp'"},
+           {"horalux dump", 0, "\n10: 52 41 4D 20 74 65 73 74 20 70 61 74 74 65 72 6E ", kNone},  // RAM untouched
+       }},
+
+      {"selftest_on_a_good_bench",
+       {{"state", kKnownState}},
+       {
+           {"horalux selftest", 0,
+            "^Port 0x378: opened\nSub-addresses answering: 0xD0\nRegisters 0-69: read twice, control and RAM agree\n"
+            "Register 0x3F: written back with its own value, acknowledged\nOK\n$",
+            kNone},
+           {"horalux get 63", 0, "^0x5A\n$", kNone},
+       }},
+
+      {"fault_absent",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=absent horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"WIRELINK_SIM_FAULT=absent horalux detect", 2, "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
+            "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
+           {"WIRELINK_SIM_FAULT=absent horalux selftest --retries 1 --delay 0", 2, "Sub-addresses answering: none\n$",
+            "^Error: no device answers at 0xD0 on port 0x378 \\(code -1\\)\n$"},
+       }},
+
+      {"fault_nack_addr",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=nack-addr horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"WIRELINK_SIM_FAULT=nack-addr horalux set 8 1 -y", 2, kNone,
+            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\)\n$"},
+           {"WIRELINK_SIM_FAULT=nack-addr horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
+            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\)\n$"},
+       }},
+
+      {"fault_nack_data",
+       {{"state", kKnownState}, {"ones.bin", std::string(56, '\x11')}},
+       {
+           {"WIRELINK_SIM_FAULT=nack-data=1 horalux set 8 1 -y", 2, kNone,
+            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge"},
+           {"WIRELINK_SIM_FAULT=nack-data=3 horalux ram --load ones.bin -y", 2, kNone,
+            "^Error: writing the RAM failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
+            "the RAM may be partly written\n$"},
+           {"horalux get 9", 0, "^0x11\n$", kNone},  // the bytes before the refused one are stored
+           {"horalux get 10", 0, "^0x72\n$", kNone},
+           {"WIRELINK_SIM_FAULT=nack-data=1 horalux selftest", 2, "agree\n$",
+            "^Error: the device at 0xD0 on port 0x378 refuses writes: rewriting register 0x3F with its own value 0x5A "
+            "was not acknowledged \\(code -1\\)\n$"},
+       }},
+
+      {"fault_stuck_sda",
+       {{"pattern.bin", kPattern}},
+       {
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest", 2,
+            "Sub-addresses answering: 0xD0 0xD2 0xD4 0xD6 0xD8 0xDA 0xDC 0xDE\n$",
+            "^Error: SDA stuck low: every sub-address acknowledges and every register reads 0x00\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux set 8 0x55 -y", 2, kNone,
+            "^Error: register 0x08 reads back 0x00 after writing 0x55\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock", 2, kNone,
+            "^Error: the chip's clock holds no valid time and date \\(2000-00-00 00:00:00\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
+            "^Error: the clock reads back 2000-00-00 00:00:00 \\(day of week 0\\) after writing 2024-05-15 12:34:56 "
+            "\\(day of week 3\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
+            "^Error: the RAM reads back otherwise: 32 of 56 bytes differ, the first at register 0x08 \\(wrote 0x48, "
+            "chip 0x00\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: D0 D2 D4 D6 D8 DA DC DE\n$",
+            "^Warning: every sub-address answers: SDA may be stuck low \\(see horalux selftest\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump", 0, "\nTemperature:        0\\.00\n",
+            "^Warning: every register reads 0x00: SDA may be stuck low \\(see horalux selftest\\)\n$"},
+       }},
+
+      {"fault_flaky",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=flaky=1 horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           // The second transaction, the read-back, is refused once and retried.
+           {"WIRELINK_SIM_FAULT=flaky=2 horalux set 8 0x55 -y", 0, "^Wrote 0x55 to register 0x08, read back 0x55\n$",
+            kNone},
+           {"WIRELINK_SIM_FAULT=flaky=2 horalux set 8 0x66 -y --retries 0", 2, kNone,
+            "^Error: reading the register back failed: no answer from the device at 0xD0 on port 0x378 after 1 "
+            "attempt \\(code -1\\)\n$"},
+           {"WIRELINK_SIM_FAULT=flaky=2 horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
+            "^Error: writing at address 0x01 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
+            "the registers before it were written\n$"},
+       }},
+
+      {"port_or_library_cannot_be_opened",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: .*WIRELINK_DEBUG=1 for details \\(code -3\\)\n$"},
+           {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
+       }},
+  };
+}
+
+// gtest names a failing case by this.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CommandTable : public testing::TestWithParam<Case> {};
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t size = 0;
+    while ((size = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, size);
+    std::fclose(file);
+  }
+  return text;
+}
+
+void WriteWhole(const std::filesystem::path& path, const std::string& content) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+bool Matches(const std::string& text, const std::string& pattern) {
+  return std::regex_search(text, std::regex(pattern, std::regex::ECMAScript));
+}
+
+TEST_P(CommandTable, Run) {
+  const Case& c = GetParam();
+  std::string pattern = testing::TempDir() + "horalux_cli_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+
+  for (const File& file : c.files) {
+    std::string content = file.content;
+    if (content == kKnownState) content = KnownState(false);
+    if (content == kKnownStateSecondsFlag) content = KnownState(true);
+    WriteWhole(dir / file.name, content);
+  }
+
+  const std::string binDir = std::filesystem::path(HORALUX_PROGRAM).parent_path().string();
+  for (const Step& step : c.steps) {
+    const std::string script = "cd '" + dir.string() + "' && export PATH='" + binDir +
+                               "':\"$PATH\" WIRELINK_BACKEND=sim WIRELINK_SIM_STATE=state && "
+                               "unset WIRELINK_SIM_FAULT WIRELINK_SIM_SUBADDRESS WIRELINK_SIM_PORT "
+                               "WIRELINK_SIM_TRACE WIRELINK_DEBUG && (" +
+                               step.command + ") >stdout 2>stderr </dev/null";
+    const int status = std::system(script.c_str());
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string out = ReadWhole(dir / "stdout");
+    const std::string err = ReadWhole(dir / "stderr");
+    const std::string report = "\n$ " + step.command + "\n-- exit " + std::to_string(exitCode) + "\n-- stdout\n" +
+                               out + "-- stderr\n" + err;
+    EXPECT_EQ(exitCode, step.exitCode) << report;
+    EXPECT_TRUE(Matches(out, step.out)) << "stdout does not match: " << step.out << report;
+    EXPECT_TRUE(Matches(err, step.err)) << "stderr does not match: " << step.err << report;
+  }
+
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Horalux, CommandTable, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
