@@ -1,7 +1,5 @@
 #include "DriverState.h"
 
-#include "backends/BackendDriverService.h"
-
 namespace wirelink {
 
 const char* const kDriverName = "PORTIO";
@@ -17,12 +15,15 @@ DriverState& ProcessDriver() {
   return state;
 }
 
+bool DriverService::DirectRead(uint16_t, uint8_t&) { return false; }
+
+bool DriverService::DirectWrite(uint16_t, uint8_t) { return false; }
+
 DriverService& PlatformDriverService() {
   if (g_serviceOverride != nullptr) {
     return *g_serviceOverride;
   }
-  static BackendDriverService service;
-  return service;
+  return NativeDriverService();
 }
 
 bool InstallDriver(const std::string& name, const std::string& path, std::unique_ptr<PortDriver>& handle) {

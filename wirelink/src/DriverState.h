@@ -16,7 +16,8 @@
 namespace wirelink {
 
 // The platform's way of installing and removing the port driver. On Linux the
-// "driver" is the port back-end chosen by WIRELINK_BACKEND.
+// "driver" is the port back-end chosen by WIRELINK_BACKEND; on Windows it is
+// the PORTIO kernel driver, installed through the service manager.
 class DriverService {
  public:
   virtual ~DriverService() = default;
@@ -28,7 +29,15 @@ class DriverService {
   virtual std::unique_ptr<PortDriver> Install(const std::string& name, const std::string& path) = 0;
   // Asks for the driver's removal; never fails and never touches the handle.
   virtual void Remove(const std::string& name) = 0;
+  // Port access without a driver, for platforms where UsesDriver is false:
+  // the processor's own I/O instructions. False where there is no such path.
+  virtual bool DirectRead(uint16_t port, uint8_t& value);
+  virtual bool DirectWrite(uint16_t port, uint8_t value);
 };
+
+// The service of the platform the library was built for (defined once per
+// platform, beside that platform's service).
+DriverService& NativeDriverService();
 
 extern const char* const kDriverName;
 

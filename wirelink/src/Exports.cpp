@@ -8,6 +8,10 @@
 #include "LptDevice.h"
 #include "wirelink.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 using wirelink::LptDevice;
@@ -45,6 +49,19 @@ __attribute__((destructor)) void OnLibraryUnload() noexcept {
 #endif
 
 }  // namespace
+
+#if defined(_WIN32)
+// The loader's notifications: process detach (0), process attach (1), thread
+// attach (2) and thread detach (3) each clear away the driver service; loading
+// never fails on its account.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  try {
+    wirelink::OnLoaderNotification(reason);
+  } catch (...) {
+  }
+  return TRUE;
+}
+#endif
 
 extern "C" {
 

@@ -108,7 +108,7 @@ int32_t ParallelPort::WriteControl(uint8_t value) {
 
 int32_t ParallelPort::PortWrite(uint16_t port, uint8_t value) {
   if (!useDriver) {
-    return kPortRequestFailed;  // no platform here reaches ports without a driver
+    return PlatformDriverService().DirectWrite(port, value) ? kPortOk : kPortRequestFailed;
   }
   DriverState& driver = ProcessDriver();
   if (!driver.DriverHandle) {
@@ -119,7 +119,12 @@ int32_t ParallelPort::PortWrite(uint16_t port, uint8_t value) {
 
 int32_t ParallelPort::PortRead(uint16_t port, uint8_t& value) {
   if (!useDriver) {
-    return kPortRequestFailed;
+    uint8_t direct = 0;
+    if (!PlatformDriverService().DirectRead(port, direct)) {
+      return kPortRequestFailed;
+    }
+    value = direct;
+    return kPortOk;
   }
   DriverState& driver = ProcessDriver();
   if (!driver.DriverHandle) {

@@ -6,7 +6,9 @@
 // Bits 0, 1 and 3 of the control register are inverted by the port hardware;
 // bit 5 is the data direction (1: data lines are inputs).
 //
-// Every access is one request to the process-wide port driver (DriverState.h).
+// Every access is one request to the process-wide port driver (DriverState.h),
+// or, on a platform that needs no driver, one I/O instruction of the platform's
+// direct path.
 #pragma once
 
 #include <cstdint>

@@ -35,4 +35,9 @@ std::unique_ptr<PortDriver> BackendDriverService::Install(const std::string&, co
 
 void BackendDriverService::Remove(const std::string&) {}
 
+DriverService& NativeDriverService() {
+  static BackendDriverService service;
+  return service;
+}
+
 }  // namespace wirelink
