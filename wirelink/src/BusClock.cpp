@@ -3,6 +3,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 #endif
@@ -13,6 +15,8 @@ namespace wirelink {
 
 uint32_t TickCountMs() { return GetTickCount(); }
 
+uint32_t CalibrationTickMs() { return GetTickCount(); }
+
 void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
 
 #else
@@ -20,6 +24,15 @@ void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
 uint32_t TickCountMs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+uint32_t CalibrationTickMs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+    return TickCountMs();
+  }
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

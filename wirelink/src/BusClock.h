@@ -8,6 +8,14 @@ namespace wirelink {
 // Milliseconds of a monotonic clock, wrapping modulo 2^32 like a tick count.
 uint32_t TickCountMs();
 
+// The millisecond clock the delay calibration times its counting loop with.
+// On Linux it counts the calling thread's CPU time: on a busy machine the
+// loop is preempted, and wall time would count those pauses as loop time,
+// calibrate too few iterations and so run the bus faster than 100 kHz. CPU
+// time measures the loop itself; a delay that is preempted later only runs
+// longer, which the bus tolerates. Windows keeps its tick count.
+uint32_t CalibrationTickMs();
+
 // Sleeps the calling thread for at least the given milliseconds.
 void SleepMs(uint32_t milliseconds);
 

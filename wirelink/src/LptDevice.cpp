@@ -31,7 +31,7 @@ void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
     frequencyHz = kBusFrequencyHz;
   }
   if (tickCountMs == nullptr) {
-    tickCountMs = TickCountMs;
+    tickCountMs = CalibrationTickMs;
   }
   const uint32_t startMs = tickCountMs();
   CountTo(static_cast<int32_t>(kCalibrationIterations));
