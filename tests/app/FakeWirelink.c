@@ -2,7 +2,9 @@
  * A stand-in for libwirelink: the eight exports of the public header, each
  * answering at once with a fixed result and noting the call, plus a few
  * functions of its own through which tests read the notes and steer it.
- * Built once complete and once without ReadWord (FAKE_WITHOUT_READWORD).
+ * ReadBuffer hands out the fake's registers (zeros unless set) and can be
+ * made to fail. Built once complete and once without ReadWord
+ * (FAKE_WITHOUT_READWORD).
  */
 #include <stdarg.h>
 #include <stddef.h>
@@ -17,6 +19,8 @@ static char calls[4096];
 static int32_t initializeResult = WIRELINK_SUCCESS;
 static void (*unInitializeHook)(void);
 static int connection; /* its address is the handle handed out */
+static uint8_t registers[256]; /* what ReadBuffer reads, by register */
+static int32_t readFailures;   /* how many ReadBuffer calls fail from now on */
 
 static void Note(const char* format, ...)
 {
@@ -38,6 +42,22 @@ FAKE_API void FakeReset(void)
     calls[0] = '\0';
     initializeResult = WIRELINK_SUCCESS;
     unInitializeHook = NULL;
+    memset(registers, 0, sizeof registers);
+    readFailures = 0;
+}
+
+/* Sets registers first .. first + count - 1 (within 0..255). */
+FAKE_API void FakeSetRegisters(int32_t first, const uint8_t* values, uint32_t count)
+{
+    for (uint32_t i = 0; i < count && first >= 0 && first + i < sizeof registers; ++i) {
+        registers[first + i] = values[i];
+    }
+}
+
+/* The next count ReadBuffer calls fail with WIRELINK_NO_ACK and read nothing. */
+FAKE_API void FakeFailReads(int32_t count)
+{
+    readFailures = count;
 }
 
 /* What Initialize returns from now on; a failure hands out no handle. */
@@ -125,6 +145,13 @@ int32_t ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, 
     if (handle == NULL || buffer == NULL) {
         return WIRELINK_BAD_ARGUMENT;
     }
-    memset(buffer, 0, count);
+    if (readFailures > 0) {
+        --readFailures;
+        return WIRELINK_NO_ACK;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t r = (int64_t)reg + i;
+        buffer[i] = r >= 0 && r < (int64_t)sizeof registers ? registers[r] : 0;
+    }
     return WIRELINK_SUCCESS;
 }

@@ -1,0 +1,71 @@
+#include "uCommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+const QStringList Backends = {QStringLiteral("ppdev"), QStringLiteral("devport"), QStringLiteral("sim")};
+
+}  // namespace
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage: horalux_demo [--backend NAME] [--screenshot FILE]\n"
+        "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help          Show this help and exit.\n"
+        "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
+        "                      parallel-port device, the default), devport (/dev/port) or\n"
+        "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
+        "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
+        "                      main window to FILE (PNG) and exit. Needs no display;\n"
+        "                      messages go to stderr instead of boxes.\n"
+        "\n"
+        "The settings are kept in horalux_demo.ini beside the program. The library\n"
+        "libwirelink.so is looked for beside the program first.\n");
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, backend, screenshot});
+
+    TCommandLine result;
+    const auto usage = [&result](const QString& error) {
+        result.outcome = TCommandLine::Usage;
+        result.text = QStringLiteral("Error: %1\nTry 'horalux_demo --help'.\n").arg(error);
+        return result;
+    };
+    if (!parser.parse(arguments)) {
+        return usage(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        result.outcome = TCommandLine::ShowHelp;
+        result.text = HelpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    }
+    if (parser.isSet(backend)) {
+        result.options.backend = parser.value(backend);
+        if (!Backends.contains(result.options.backend)) {
+            return usage(QStringLiteral("unknown back-end '%1' (use %2)")
+                             .arg(result.options.backend, Backends.join(QStringLiteral(", "))));
+        }
+    }
+    if (parser.isSet(screenshot)) {
+        result.options.screenshotFile = parser.value(screenshot);
+        if (result.options.screenshotFile.isEmpty()) {
+            return usage(QStringLiteral("--screenshot needs a file name"));
+        }
+    }
+    return result;
+}

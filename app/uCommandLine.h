@@ -1,0 +1,33 @@
+// uCommandLine: the program's command-line options.
+//
+//   horalux_demo [--backend NAME] [--screenshot FILE]
+//   horalux_demo --help
+#ifndef UCOMMANDLINE_H
+#define UCOMMANDLINE_H
+
+#include <QString>
+#include <QStringList>
+
+struct TProgramOptions {
+    QString backend;         // ppdev, devport or sim; empty: the environment decides
+    QString screenshotFile;  // empty: run with the windows shown
+};
+
+struct TCommandLine {
+    enum TOutcome {
+        Run,       // start the program with options
+        ShowHelp,  // print text on stdout, exit 0
+        Usage,     // print text on stderr, exit 2
+    };
+    TOutcome outcome = Run;
+    TProgramOptions options;
+    QString text;
+};
+
+// arguments as the program got them, its own name first.
+TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The text of --help.
+QString HelpText();
+
+#endif  // UCOMMANDLINE_H

@@ -1,0 +1,59 @@
+// Refresh All against a bench without a chip (WIRELINK_SIM_FAULT=absent,
+// set by the test's environment): every attempt fails on the real library.
+#include <memory>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "BenchProgram.h"
+#include "MainWindowProbe.h"
+#include "TWHexGrid.h"
+
+using probe::Control;
+
+class TestAbsentChip : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refreshAllRetriesThenWarnsWhileBusy();
+};
+
+void TestAbsentChip::refreshAllRetriesThenWarnsWhileBusy()
+{
+    QVERIFY2(qgetenv("WIRELINK_SIM_FAULT") == "absent", "run with WIRELINK_SIM_FAULT=absent");
+    QTemporaryDir folder;
+    probe::TMessageLog log;
+    TBenchProgram bench(LibraryFolder(), folder.filePath(QStringLiteral("horalux_demo.ini")));
+    Control<QSlider>(frmSettings, "trkRetryCount")->setValue(1);
+    Control<QSlider>(frmSettings, "trkDelay")->setValue(10);
+    auto* refreshAll = Control<QPushButton>(frmMain, "btnRefreshAll");
+    auto* grid = Control<Whexgrd::TWHexGrid>(frmMain, "grdHex");
+    bool idleWhileWarning = true;
+    bool hourglassWhileWarning = false;
+    log.WhileShown = [&] {
+        idleWhileWarning = refreshAll->isEnabled() || grid->isEnabled();
+        hourglassWhileWarning =
+            QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+
+    refreshAll->click();
+
+    // Two attempts, each followed by the read delay.
+    QCOMPARE(bench.Pauses, (QList<int>{10, 10}));
+    QCOMPARE(log.Messages(), QStringList{QStringLiteral("mtWarning|Read failed. Is device connected?")});
+    QVERIFY(!idleWhileWarning);
+    QVERIFY(hourglassWhileWarning);
+    QVERIFY(refreshAll->isEnabled());
+    QVERIFY(grid->isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    for (const char* edit : {"edtHour", "edtMinute", "edtSecond"}) {
+        QCOMPARE(Control<QLineEdit>(frmMain, edit)->text(), QStringLiteral("00"));
+    }
+    QCOMPARE(Control<QLineEdit>(frmMain, "edtTemperature")->text(), QStringLiteral("0.00"));
+}
+
+QTEST_MAIN(TestAbsentChip)
+#include "AbsentChipTest.moc"
