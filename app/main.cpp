@@ -12,11 +12,23 @@
 #include "uScreenshot.h"
 #include "uWirelink.h"
 
+namespace {
+
+constexpr char ProgramVersion[] = "1.0.0.59";
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // Answered before anything else, as other Linux tools do, so that it works
+    // without a display and without the library.
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--version")) {
+        std::printf("horalux_demo (Horalux SMBus Test Application) %s\n", ProgramVersion);
+        return 0;
     }
     const TCommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.outcome) {
@@ -42,7 +54,7 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("horalux_demo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.59"));
+    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     RegisterFonts();
 
     // The windows, then the message loop until the main window closes; the

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSlider>
+#include <QStandardPaths>
 
 #include "uAbort.h"
 #include "uConvert.h"
@@ -180,7 +183,14 @@ void TfrmSettings::BeforeDestruction() noexcept
 
 QString TfrmSettings::DefaultIniFileName()
 {
-    return ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
+    const QString besideProgram = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
+    if (QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+        return besideProgram;
+    }
+    // An installed program: the same file in the user's configuration folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QFileInfo(besideProgram).fileName());
 }
 
 bool TfrmSettings::ShowSettings()

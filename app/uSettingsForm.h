@@ -36,8 +36,8 @@ class TfrmSettings : public QDialog {
     Q_OBJECT
 
 public:
-    // iniFileName: the settings file; empty means the default beside the
-    // program (DefaultIniFileName).
+    // iniFileName: the settings file; empty means the default
+    // (DefaultIniFileName).
     explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString());
     ~TfrmSettings() override;
 
@@ -45,7 +45,11 @@ public:
     TfrmSettings& operator=(const TfrmSettings&) = delete;
 
     // The program file's path with its extension replaced by ".ini" (or
-    // ".ini" appended when it has none).
+    // ".ini" appended when it has none) while the program's folder is
+    // writable (a build tree, a copied folder). Otherwise (an installed
+    // program) a file of that name in the per-user configuration folder
+    // (QStandardPaths::AppConfigLocation, e.g. ~/.config/horalux_demo/),
+    // which is created if missing.
     static QString DefaultIniFileName();
 
     // Reloads the file, shows the dialog modally; on OK closes the connection

@@ -10,6 +10,8 @@
 namespace horalux {
 namespace {
 
+const char kVersion[] = "1.0.0.59";
+
 const Command kCommands[] = {
     {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
     {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
@@ -28,7 +30,7 @@ void PrintUsage(std::FILE* to) {
              to);
   for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
   std::fprintf(to, "\n%s\n"
-                   "horalux COMMAND --help describes a command.\n",
+                   "horalux COMMAND --help describes a command; horalux --version prints the version.\n",
                kCommonHelp);
 }
 
@@ -113,6 +115,9 @@ int Main(int argc, char** argv) {
       commandArgs.push_back(arg);
     } else if (arg == "--help" || arg == "-h") {
       PrintUsage(stdout);
+      return kExitOk;
+    } else if (arg == "--version") {
+      std::printf("horalux %s\n", kVersion);
       return kExitOk;
     } else if (!arg.empty() && arg[0] == '-') {
       return Fail(kExitUsage, "unknown option '%s' (see horalux --help)", arg.c_str());

@@ -1,0 +1,56 @@
+# Install rules: `cmake --install` puts the library, its header, pkg-config
+# file and CMake package, the programs and the program's desktop entry and
+# icon into the GNU standard folders under the prefix.
+#
+# The installed programs carry the RPATH $ORIGIN/../<libdir>: they find
+# libwirelink.so.1 in the library folder of their own prefix, wherever the
+# prefix lies, and never through the working folder. horalux and
+# wirelink-probe link the library; horalux_demo loads it by its SONAME, and
+# dlopen() follows the program's RPATH for that as well. Under /usr the same
+# path is also the system's own library folder.
+include(CMakePackageConfigHelpers)
+
+set(HORALUX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wirelink)
+file(RELATIVE_PATH _horalux_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set(HORALUX_PROGRAM_RPATH "$ORIGIN/${_horalux_bin_to_lib}")
+
+if(TARGET wirelink)
+  install(TARGETS wirelink EXPORT wirelinkTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/wirelink/include/wirelink.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+  install(EXPORT wirelinkTargets NAMESPACE wirelink::
+    DESTINATION ${HORALUX_INSTALL_CMAKEDIR})
+  configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wirelinkConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/wirelinkConfig.cmake
+    INSTALL_DESTINATION ${HORALUX_INSTALL_CMAKEDIR})
+  # The interface is SONAME 1: any 1.x satisfies find_package(wirelink 1.0).
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/wirelinkConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/wirelinkConfig.cmake ${PROJECT_BINARY_DIR}/wirelinkConfigVersion.cmake
+    DESTINATION ${HORALUX_INSTALL_CMAKEDIR})
+
+  # The .pc file finds its prefix from its own folder, so the tree can be
+  # installed under any prefix (and packaged under /usr) as it is.
+  file(RELATIVE_PATH HORALUX_PC_PREFIX_FROM_PCDIR
+    ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" HORALUX_PC_PREFIX_FROM_PCDIR "${HORALUX_PC_PREFIX_FROM_PCDIR}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wirelink.pc.in ${PROJECT_BINARY_DIR}/wirelink.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/wirelink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+foreach(program horalux_demo horalux wirelink-probe)
+  if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${HORALUX_PROGRAM_RPATH}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+if(TARGET horalux_demo)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/horalux_demo.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/horalux_demo.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
