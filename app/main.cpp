@@ -12,23 +12,11 @@
 #include "uScreenshot.h"
 #include "uWirelink.h"
 
-namespace {
-
-constexpr char ProgramVersion[] = "1.0.0.59";
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    // Answered before anything else, as other Linux tools do, so that it works
-    // without a display and without the library.
-    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--version")) {
-        std::printf("horalux_demo (Horalux SMBus Test Application) %s\n", ProgramVersion);
-        return 0;
     }
     const TCommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.outcome) {

@@ -9,14 +9,17 @@ const QStringList Backends = {QStringLiteral("ppdev"), QStringLiteral("devport")
 
 }  // namespace
 
+const char ProgramVersion[] = "1.0.0.59";
+
 QString HelpText()
 {
     return QStringLiteral(
-        "Usage: horalux_demo [--backend NAME] [--screenshot FILE]\n"
+        "Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help\n"
         "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
         "\n"
         "Options:\n"
         "  -h, --help          Show this help and exit.\n"
+        "  --version           Show the program's version and exit.\n"
         "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
         "                      parallel-port device, the default), devport (/dev/port) or\n"
         "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
@@ -24,8 +27,10 @@ QString HelpText()
         "                      main window to FILE (PNG) and exit. Needs no display;\n"
         "                      messages go to stderr instead of boxes.\n"
         "\n"
-        "The settings are kept in horalux_demo.ini beside the program. The library\n"
-        "libwirelink.so is looked for beside the program first.\n");
+        "The settings are kept in horalux_demo.ini beside the program, or, when that\n"
+        "folder cannot be written (an installed program), in the user's configuration\n"
+        "folder (~/.config/horalux_demo/). The library libwirelink.so is looked for\n"
+        "beside the program first, then through the system's library search.\n");
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments)
@@ -33,9 +38,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, backend, screenshot});
+    parser.addOptions({help, version, backend, screenshot});
 
     TCommandLine result;
     const auto usage = [&result](const QString& error) {
@@ -49,6 +55,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(help)) {
         result.outcome = TCommandLine::ShowHelp;
         result.text = HelpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = TCommandLine::ShowHelp;
+        result.text = QStringLiteral("horalux_demo (Horalux SMBus Test Application) %1\n")
+                          .arg(QString::fromLatin1(ProgramVersion));
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

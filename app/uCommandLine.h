@@ -1,7 +1,7 @@
 // uCommandLine: the program's command-line options.
 //
 //   horalux_demo [--backend NAME] [--screenshot FILE]
-//   horalux_demo --help
+//   horalux_demo --help | --version
 #ifndef UCOMMANDLINE_H
 #define UCOMMANDLINE_H
 
@@ -16,7 +16,7 @@ struct TProgramOptions {
 struct TCommandLine {
     enum TOutcome {
         Run,       // start the program with options
-        ShowHelp,  // print text on stdout, exit 0
+        ShowHelp,  // print text on stdout, exit 0 (also --version)
         Usage,     // print text on stderr, exit 2
     };
     TOutcome outcome = Run;
@@ -29,5 +29,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The text of --help.
 QString HelpText();
+
+// The program's version, as --version and the application object report it.
+extern const char ProgramVersion[];
 
 #endif  // UCOMMANDLINE_H
