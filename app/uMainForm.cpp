@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "TWHexGrid.h"
 #include "uAbort.h"
 #include "uBusyCursor.h"
+#include "uConvert.h"
 #include "uMessageDlg.h"
 #include "uSchematicForm.h"
 #include "uSettingsForm.h"
@@ -54,6 +56,41 @@ void SleepFor(int delayMs)
     QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0));
 }
 
+// An edit's number for the range checks: anything that is not an integer
+// counts as -1, which every range refuses.
+int LenientValue(const QLineEdit* edit)
+{
+    return TryStrToInt(edit->text()).value_or(-1);
+}
+
+// An edit's number for encoding, kept to its low 8 bits; a text that is not
+// an integer ends the operation with a ConversionError.
+std::uint8_t ByteValue(const QLineEdit* edit, int offset = 0)
+{
+    return static_cast<std::uint8_t>(StrToInt(edit->text()) - offset);
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int Days[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                        {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return Days[leap ? 1 : 0][month - 1];
+}
+
+// Repaints the hex grid when it goes out of scope, however the scope is left.
+class TGridRepaint {
+public:
+    explicit TGridRepaint(Whexgrd::TDrawGrid* grid) : FGrid(grid) {}
+    ~TGridRepaint() { RefreshGrid(FGrid); }
+
+    TGridRepaint(const TGridRepaint&) = delete;
+    TGridRepaint& operator=(const TGridRepaint&) = delete;
+
+private:
+    Whexgrd::TDrawGrid* FGrid;
+};
+
 }  // namespace
 
 class TfrmMain::TBusyBracket {
@@ -83,6 +120,7 @@ TfrmMain::~TfrmMain()
     // and may still paint or move their cell; nothing of this window must
     // be reached from them then.
     grdHex->SetOnGetHexValue(nullptr);
+    grdHex->SetOnSetHexValue(nullptr);
     grdHex->SetOnSelectCell(nullptr);
     for (Whexgrd::TDrawGrid* row : FBitRows) {
         row->SetOnDrawCell(nullptr);
@@ -109,6 +147,10 @@ void TfrmMain::ConnectEvents()
     connect(btnRefreshAll, &QPushButton::clicked, this, Guarded(&TfrmMain::btnRefreshAllClick));
     connect(btnReadTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadTimeClick));
     connect(btnReadDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadDateClick));
+    connect(btnWriteTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteTimeClick));
+    connect(btnWriteDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteDateClick));
+    connect(btnWriteNVRAM, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteNVRAMClick));
+    connect(btnWriteSelected, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteSelectedClick));
     connect(chbAmPm, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAmPmClick));
     connect(chbAutoRefresh, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAutoRefreshClick));
     connect(chbDisplayAll, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbDisplayAllClick));
@@ -127,6 +169,8 @@ void TfrmMain::FormCreate()
     FBusyCount = 0;
     // The grid and the bit rows show zeros until the first read.
     EnsureImage(true);
+    // The zeros are not the chip's: no RAM write until a read has filled them.
+    SetRamRead(false);
     grdHex->SetHexEndAdr(RamLast);
     // Nothing is read from the device at start. The time and date edits
     // take digits only (validators set with the controls).
@@ -175,9 +219,12 @@ void TfrmMain::SetControlsEnabled(bool enable)
     }
     if (FBusyCount == 0) {
         for (QPushButton* button :
-             {btnRefreshAll, btnWriteNVRAM, btnWriteSelected, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
+             {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
             button->setEnabled(enable);
         }
+        // The RAM writes also wait for the image's RAM bytes (SetRamRead).
+        btnWriteNVRAM->setEnabled(enable && FRamRead);
+        btnWriteSelected->setEnabled(enable && FRamRead);
         grdHex->SetEditorMode(false);
         grdHex->setEnabled(enable);
     }
@@ -208,15 +255,31 @@ std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destina
     }
 }
 
+void TfrmMain::SetRamRead(bool read)
+{
+    FRamRead = read;
+    // While busy, the end of the busy bracket applies it.
+    if (FBusyCount == 0) {
+        btnWriteNVRAM->setEnabled(read);
+        btnWriteSelected->setEnabled(read);
+    }
+}
+
 void TfrmMain::btnRefreshAllClick()
 {
     const TBusyBracket bracket(*this);
     SetControlsEnabled(false);
+    // From here on the image no longer holds what the grid shows until the
+    // read is in; the grid is repainted whichever way the read ends, so that
+    // it never shows bytes other than those a write would send.
+    SetRamRead(false);
     EnsureImage(true);
+    const TGridRepaint gridRepaint(grdHex);
     if (ReadWithRetries(0, FImage->data(), RegisterCount) != uwirelink::BusSuccess) {
         MessageDlg(QStringLiteral("Read failed. Is device connected?"), TMsgDlgType::mtWarning);
         return;
     }
+    SetRamRead(true);
     ClockRecord record{};
     DecodeClock(*FImage, record);
     ShowTime(record);
@@ -233,8 +296,8 @@ void TfrmMain::btnRefreshAllClick()
     edtAccMilli->setText(QString::number(micros % 1000000 / 1000));
     edtAccMicroRest->setText(QString::number(micros % 1000));
 
-    // ShowTime and ShowDate repainted the other seven rows.
-    RefreshGrid(grdHex);
+    // ShowTime and ShowDate repainted the other seven rows; the hex grid
+    // follows when this ends.
     RefreshGrid(grdControl);
 }
 
@@ -266,9 +329,13 @@ void TfrmMain::ReadDate(ClockRecord& record)
 void TfrmMain::ReadNvram()
 {
     EnsureImage(false);
+    SetRamRead(false);
+    const TGridRepaint gridRepaint(grdHex);
     if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1) != uwirelink::BusSuccess) {
         MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning);
+        return;
     }
+    SetRamRead(true);
 }
 
 void TfrmMain::btnReadTimeClick()
@@ -281,6 +348,163 @@ void TfrmMain::btnReadDateClick()
 {
     ClockRecord record{};
     ReadDate(record);
+}
+
+// ---- writes ------------------------------------------------------------------
+
+void TfrmMain::ShowWarning(const QString& text)
+{
+    MessageDlg(text, TMsgDlgType::mtWarning);
+}
+
+void TfrmMain::ValidateTime()
+{
+    const int hour = LenientValue(edtHour);
+    if (chbAmPm->isChecked()) {
+        if (hour < 1 || hour > 12) {
+            ShowWarning(QStringLiteral("Please enter for hours a value between 1 and 12."));
+            Abort();
+        }
+    } else if (hour < 0 || hour > 23) {
+        ShowWarning(QStringLiteral("Please enter for hours a value between 0 and 23."));
+        Abort();
+    }
+    const int minute = LenientValue(edtMinute);
+    if (minute < 0 || minute > 59) {
+        ShowWarning(QStringLiteral("Please enter for minutes a value between 0 and 59."));
+        Abort();
+    }
+    const int second = LenientValue(edtSecond);
+    if (second < 0 || second > 59) {
+        ShowWarning(QStringLiteral("Please enter for seconds a value between 0 and 59."));
+        Abort();
+    }
+}
+
+void TfrmMain::ValidateDate()
+{
+    const int year = LenientValue(edtYear);
+    if (year < 2000 || year > 2099) {
+        ShowWarning(QStringLiteral("Please enter for year a value between 2000 and 2099."));
+        Abort();
+    }
+    const int month = LenientValue(edtMonth);
+    if (month < 1 || month > 12) {
+        ShowWarning(QStringLiteral("Please enter for month a value between 1 and 12."));
+        Abort();
+    }
+    const int days = DaysInMonth(year, month);
+    const int day = LenientValue(edtDay);
+    if (day < 1 || day > days) {
+        ShowWarning(QStringLiteral("Please enter for day a value between 1 and %1.").arg(days));
+        Abort();
+    }
+}
+
+void TfrmMain::EncodeEdits(RegisterImage& image)
+{
+    ClockRecord record{};
+    // All conversions first: one that fails leaves the image as it was.
+    record.Hour = ByteValue(edtHour);
+    record.Minute = ByteValue(edtMinute);
+    record.Second = ByteValue(edtSecond);
+    record.Day = ByteValue(edtDay);
+    record.Month = ByteValue(edtMonth);
+    record.Year = ByteValue(edtYear, 2000);
+    // ISO day of the week, 1 = Monday; 0 for a date that does not exist.
+    const QDate date(record.Year + 2000, record.Month, record.Day);
+    record.WeekDay = static_cast<std::uint8_t>(date.isValid() ? date.dayOfWeek() : 0);
+    record.Hours12 = chbAmPm->isChecked() ? 1 : 0;
+    record.PM = cbAmPm->currentIndex() == 1 ? 1 : 0;
+    // SecondsBit7 stays 0: a written seconds register has bit 7 clear.
+    EncodeClock(image, record);
+}
+
+void TfrmMain::btnWriteTimeClick()
+{
+    const TBusyBracket bracket(*this);
+    ValidateTime();
+    SetControlsEnabled(false);
+    const BusHandle handle = frmSettings->GetHandle();
+    EncodeEdits(*FImage);
+    for (int reg = RegSeconds; reg <= RegHours; ++reg) {
+        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
+            uwirelink::BusSuccess) {
+            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
+            return;
+        }
+    }
+    ClockRecord record{};
+    ReadTime(record);
+    RefreshGrid(grdHex);
+}
+
+void TfrmMain::btnWriteDateClick()
+{
+    const TBusyBracket bracket(*this);
+    ValidateDate();
+    EnsureImage(false);
+    SetControlsEnabled(false);
+    const BusHandle handle = frmSettings->GetHandle();
+    EncodeEdits(*FImage);
+    for (int reg = RegWeekDay; reg <= RegYear; ++reg) {
+        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
+            uwirelink::BusSuccess) {
+            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
+            return;
+        }
+    }
+    ClockRecord record{};
+    ReadDate(record);
+    RefreshGrid(grdHex);
+}
+
+void TfrmMain::btnWriteNVRAMClick()
+{
+    const TBusyBracket bracket(*this);
+    SetControlsEnabled(false);
+    EnsureImage(false);
+    // The button is disabled while the RAM bytes are not the chip's; the
+    // check stands for any other way in.
+    if (!FRamRead) {
+        Abort();
+    }
+    const BusHandle handle = frmSettings->GetHandle();
+    const int subAddress = frmSettings->GetDeviceAddress();
+    if (uwirelink::SendBuffer(handle, subAddress, RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1,
+                              nullptr, 0) != uwirelink::BusSuccess) {
+        MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError);
+        return;
+    }
+    ReadNvram();
+    RefreshGrid(grdHex);
+}
+
+void TfrmMain::btnWriteSelectedClick()
+{
+    const TBusyBracket bracket(*this);
+    SetControlsEnabled(false);
+    EnsureImage(false);
+    if (!FRamRead) {
+        Abort();
+    }
+    // The character column names the first address of the next row, past
+    // the grid's range after the last row: only bytes the grid shows are
+    // written.
+    const int address = grdHex->Adr();
+    if (address < grdHex->HexStartAdr() || address > grdHex->HexEndAdr()) {
+        ShowWarning(QStringLiteral("Select a byte in the grid first."));
+        Abort();
+    }
+    const BusHandle handle = frmSettings->GetHandle();
+    const int subAddress = frmSettings->GetDeviceAddress();
+    if (uwirelink::SendByte(handle, subAddress, address, (*FImage)[static_cast<std::size_t>(address)]) !=
+        uwirelink::BusSuccess) {
+        MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError);
+        return;
+    }
+    ReadNvram();
+    RefreshGrid(grdHex);
 }
 
 // ---- displays ----------------------------------------------------------------
@@ -367,6 +591,18 @@ void TfrmMain::grdHexGetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::ui
 {
     if (FImage && AAdr >= 0 && AAdr < RegisterCount) {
         Value = (*FImage)[static_cast<std::size_t>(AAdr)];
+    }
+}
+
+void TfrmMain::grdHexSetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t Value)
+{
+    EnsureImage(false);
+    // Only the RAM and what lies beyond it take edits; the clock registers
+    // are set through the time and date edits.
+    if (AAdr > LastClockReg && AAdr < RegisterCount) {
+        (*FImage)[static_cast<std::size_t>(AAdr)] = Value;
+    } else {
+        RefreshGrid(grdHex);
     }
 }
 

@@ -96,10 +96,26 @@ private:
     void ReadDate(udevice::ClockRecord& record);
     void ReadNvram();
 
+    // Writes.
+    void ShowWarning(const QString& text);
+    void ValidateTime();
+    void ValidateDate();
+    void EncodeEdits(udevice::RegisterImage& image);
+    // Whether the image's RAM bytes came from the chip: set by a successful
+    // read of the RAM range, cleared at start-up and by every read of it that
+    // fails or is cut short. Write NVRAM and Write Selected stay disabled
+    // while it is clear, so that a zeroed or partly read image never reaches
+    // the chip.
+    void SetRamRead(bool read);
+
     // Event handlers.
     void btnRefreshAllClick();
     void btnReadTimeClick();
     void btnReadDateClick();
+    void btnWriteTimeClick();
+    void btnWriteDateClick();
+    void btnWriteNVRAMClick();
+    void btnWriteSelectedClick();
     void chbAmPmClick();
     void chbAutoRefreshClick();
     void tmrRefreshTimer();
@@ -107,6 +123,7 @@ private:
     void DoDrawRegisterBit(Whexgrd::TDrawGrid* Sender, Whexgrd::TGridCanvas& Canvas, std::int32_t ACol,
                            std::int32_t ARow, const QRect& Rect, Whexgrd::TGridDrawState State);
     void grdHexGetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t& Value);
+    void grdHexSetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t Value);
     void grdHexSelectCell(Whexgrd::TDrawGrid* Sender, std::int32_t ACol, std::int32_t ARow, bool& CanSelect);
     void Settings1Click();
     void Exit1Click();
@@ -177,6 +194,7 @@ private:
 
     std::unique_ptr<udevice::RegisterImage> FImage;  // null while absent
     std::int32_t FBusyCount = 0;
+    bool FRamRead = false;
     TReadPause FReadPause;
 };
 

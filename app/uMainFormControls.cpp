@@ -278,6 +278,9 @@ void TfrmMain::CreateMemoryControls()
     grdHex->SetOnGetHexValue([this](Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t& Value) {
         RunGuarded([&] { grdHexGetHexValue(Sender, AAdr, Value); });
     });
+    grdHex->SetOnSetHexValue([this](Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t Value) {
+        RunGuarded([&] { grdHexSetHexValue(Sender, AAdr, Value); });
+    });
     grdHex->SetOnSelectCell([this](Whexgrd::TDrawGrid* Sender, std::int32_t ACol, std::int32_t ARow, bool& CanSelect) {
         RunGuarded([&] { grdHexSelectCell(Sender, ACol, ARow, CanSelect); });
     });

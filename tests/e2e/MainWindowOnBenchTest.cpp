@@ -37,6 +37,10 @@ using RegisterWrites = std::vector<std::pair<int, int>>;
 const char* const OperationButtons[] = {"btnRefreshAll", "btnWriteNVRAM", "btnWriteSelected", "btnReadTime",
                                         "btnWriteTime",  "btnReadDate",   "btnWriteDate"};
 
+// The two writes that send the image's RAM bytes: enabled only once a read
+// has filled them.
+const QStringList RamWrites = {QStringLiteral("btnWriteNVRAM"), QStringLiteral("btnWriteSelected")};
+
 template <typename T>
 T* Main(const char* name)
 {
@@ -209,7 +213,8 @@ void TestMainWindowOnBench::libraryMissingAtStartIsToldAtTheFirstOperationOnly()
     QCOMPARE(FLog->Messages(), QStringList{QStringLiteral("mtError|The required library \"%1\" could not be loaded!")
                                                .arg(QLatin1String(uwirelink::LibraryFileName))});
     QCOMPARE(Text("edtTemperature"), QStringLiteral("0.00"));
-    QCOMPARE(OperationControlsNotInState(true), QStringList());
+    // Nothing read: the RAM writes stay off.
+    QCOMPARE(OperationControlsNotInState(true), RamWrites);
 
     // Put beside the program, the library serves the next operation.
     QVERIFY(QFile::copy(LibraryFile(), QDir(programFolder.path()).filePath(QLatin1String(uwirelink::LibraryFileName))));
@@ -271,7 +276,7 @@ void TestMainWindowOnBench::autoRefreshStopsAfterASilentAbort()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     autoRefresh->click();
-    QCOMPARE(OperationControlsNotInState(true), QStringList());
+    QCOMPARE(OperationControlsNotInState(true), RamWrites);
 }
 
 QTEST_MAIN(TestMainWindowOnBench)
