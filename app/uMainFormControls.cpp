@@ -20,6 +20,7 @@
 
 #include "TWHexGrid.h"
 #include "uAbort.h"
+#include "uControls.h"
 #include "uMainForm.h"
 
 using namespace udevice;
@@ -58,15 +59,6 @@ QGroupBox* NewGroup(QWidget* parent, const char* name, const QString& caption, c
     group->setObjectName(QLatin1String(name));
     group->setGeometry(geometry);
     return group;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, const QPoint& position)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(position);
-    label->adjustSize();
-    return label;
 }
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& accessibleName, const QString& text,

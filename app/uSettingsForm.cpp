@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include "uAbort.h"
+#include "uControls.h"
 #include "uConvert.h"
 #include "uIniFile.h"
 #include "uMessageDlg.h"
@@ -63,15 +64,6 @@ QSlider* NewTrackBar(QWidget* parent, const char* name, const QRect& geometry, i
     bar->setTickPosition(QSlider::TicksAbove);
     bar->setValue(position);
     return bar;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& caption, const QPoint& position)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(position);
-    label->adjustSize();
-    return label;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "TDrawGrid.h"
+#include "MessageKinds.h"
 #include "uMessageDlg.h"
 
 namespace probe {
@@ -64,19 +65,6 @@ inline QString BitRowText(Whexgrd::TDrawGrid* row)
                                                                        : QLatin1Char('?');
     }
     return text;
-}
-
-inline QString KindName(TMsgDlgType kind)
-{
-    switch (kind) {
-    case TMsgDlgType::mtWarning:
-        return QStringLiteral("mtWarning");
-    case TMsgDlgType::mtError:
-        return QStringLiteral("mtError");
-    case TMsgDlgType::mtInformation:
-        break;
-    }
-    return QStringLiteral("mtInformation");
 }
 
 // Records every message as "kind|text" instead of showing it, for as long as

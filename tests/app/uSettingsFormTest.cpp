@@ -20,6 +20,7 @@
 
 #include "uAbort.h"
 #include "uIniFile.h"
+#include "MessageKinds.h"
 #include "uMessageDlg.h"
 #include "uSettingsForm.h"
 #include "uWirelink.h"
@@ -70,19 +71,6 @@ void FakeSetUnInitializeHook(void (*hook)())
     if (const auto set = FakeFunction<void (*)(void (*)())>("FakeSetUnInitializeHook")) {
         set(hook);
     }
-}
-
-QString KindName(TMsgDlgType kind)
-{
-    switch (kind) {
-    case TMsgDlgType::mtWarning:
-        return QStringLiteral("mtWarning");
-    case TMsgDlgType::mtError:
-        return QStringLiteral("mtError");
-    case TMsgDlgType::mtInformation:
-        break;
-    }
-    return QStringLiteral("mtInformation");
 }
 
 const QString WriteFailed = QStringLiteral("mtError|Error|Could not write the settings!");

@@ -64,10 +64,14 @@ void TestProgram::options_data()
     QTest::addColumn<QString>("err");           // what stderr must hold
 
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringList{"Usage: horalux_demo [--backend NAME] [--screenshot FILE]",
+                          << QStringList{"Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help",
+                                         "  --version           Show the program's version and exit.",
                                          "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's",
                                          "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the"}
                           << "";
+    QTest::newRow("version, also among other options")
+        << QStringList{"--backend", "sim", "--version"} << 0
+        << QStringList{"horalux_demo (Horalux SMBus Test Application) 1.0.0.59"} << "";
     QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
                                       << "Error: unknown back-end 'lpt' (use ppdev, devport, sim)";
     QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
