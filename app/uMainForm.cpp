@@ -420,6 +420,18 @@ void TfrmMain::EncodeEdits(RegisterImage& image)
     EncodeClock(image, record);
 }
 
+bool TfrmMain::SendClockRegisters(BusHandle handle, int first, int last)
+{
+    for (int reg = first; reg <= last; ++reg) {
+        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
+            uwirelink::BusSuccess) {
+            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TfrmMain::btnWriteTimeClick()
 {
     const TBusyBracket bracket(*this);
@@ -427,12 +439,8 @@ void TfrmMain::btnWriteTimeClick()
     SetControlsEnabled(false);
     const BusHandle handle = frmSettings->GetHandle();
     EncodeEdits(*FImage);
-    for (int reg = RegSeconds; reg <= RegHours; ++reg) {
-        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
-            uwirelink::BusSuccess) {
-            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
-            return;
-        }
+    if (!SendClockRegisters(handle, RegSeconds, RegHours)) {
+        return;
     }
     ClockRecord record{};
     ReadTime(record);
@@ -447,12 +455,8 @@ void TfrmMain::btnWriteDateClick()
     SetControlsEnabled(false);
     const BusHandle handle = frmSettings->GetHandle();
     EncodeEdits(*FImage);
-    for (int reg = RegWeekDay; reg <= RegYear; ++reg) {
-        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
-            uwirelink::BusSuccess) {
-            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
-            return;
-        }
+    if (!SendClockRegisters(handle, RegWeekDay, RegYear)) {
+        return;
     }
     ClockRecord record{};
     ReadDate(record);

@@ -23,6 +23,7 @@
 
 #include "TDrawGrid.h"
 #include "uDevice.h"
+#include "wirelink.h"
 
 class QAction;
 class QCheckBox;
@@ -101,6 +102,9 @@ private:
     void ValidateTime();
     void ValidateDate();
     void EncodeEdits(udevice::RegisterImage& image);
+    // Sends the image's registers first..last one byte at a time. At the first
+    // failure it says which register and sends nothing more.
+    bool SendClockRegisters(BusHandle handle, int first, int last);
     // Whether the image's RAM bytes came from the chip: set by a successful
     // read of the RAM range, cleared at start-up and by every read of it that
     // fails or is cut short. Write NVRAM and Write Selected stay disabled
