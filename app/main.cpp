@@ -12,45 +12,44 @@
 #include "uScreenshot.h"
 #include "uWirelink.h"
 
-int main(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    const TCommandLine commandLine = ParseCommandLine(arguments);
-    switch (commandLine.outcome) {
+int main(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  const TCommandLine commandLine = ParseCommandLine(arguments);
+  switch (commandLine.outcome) {
     case TCommandLine::ShowHelp:
-        std::fputs(qUtf8Printable(commandLine.text), stdout);
-        return 0;
+      std::fputs(qUtf8Printable(commandLine.text), stdout);
+      return 0;
     case TCommandLine::Usage:
-        std::fputs(qUtf8Printable(commandLine.text), stderr);
-        return 2;
+      std::fputs(qUtf8Printable(commandLine.text), stderr);
+      return 2;
     case TCommandLine::Run:
-        break;
-    }
-    const TProgramOptions& options = commandLine.options;
-    if (!options.backend.isEmpty()) {
-        qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());
-    }
-    if (!options.screenshotFile.isEmpty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+      break;
+  }
+  const TProgramOptions& options = commandLine.options;
+  if (!options.backend.isEmpty()) {
+    qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());
+  }
+  if (!options.screenshotFile.isEmpty()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
 
-    // The modules: the bus library is loaded if it is there, silently if not.
-    uwirelink::LoadLibraryBinding();
+  // The modules: the bus library is loaded if it is there, silently if not.
+  uwirelink::LoadLibraryBinding();
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("horalux_demo"));
-    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
-    RegisterFonts();
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("horalux_demo"));
+  QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+  RegisterFonts();
 
-    // The windows, then the message loop until the main window closes; the
-    // windows go in reverse order and the library is released last.
-    const TProgram program;
-    if (!options.screenshotFile.isEmpty()) {
-        return SaveMainWindowPicture(*frmMain, options.screenshotFile) ? 0 : 1;
-    }
-    frmMain->show();
-    return QApplication::exec();
+  // The windows, then the message loop until the main window closes; the
+  // windows go in reverse order and the library is released last.
+  const TProgram program;
+  if (!options.screenshotFile.isEmpty()) {
+    return SaveMainWindowPicture(*frmMain, options.screenshotFile) ? 0 : 1;
+  }
+  frmMain->show();
+  return QApplication::exec();
 }

@@ -20,8 +20,7 @@
 
 // The silent abort. Deliberately not derived from std::exception, so that a
 // handler written for real errors does not swallow it by accident.
-struct SilentAbort {
-};
+struct SilentAbort {};
 
 // Ends the current operation without a further message.
 [[noreturn]] void Abort();
@@ -29,8 +28,8 @@ struct SilentAbort {
 // A text that should have been a number and is not; reported to the user by
 // RunGuarded in the general error box, with its own text.
 class ConversionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Runs body. A silent abort ends it quietly; any other exception ends it with

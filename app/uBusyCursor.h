@@ -12,12 +12,12 @@
 #define UBUSYCURSOR_H
 
 class TBusyCursor {
-public:
-    TBusyCursor();
-    ~TBusyCursor();
+ public:
+  TBusyCursor();
+  ~TBusyCursor();
 
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
 #endif  // UBUSYCURSOR_H

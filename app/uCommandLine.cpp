@@ -11,73 +11,71 @@ const QStringList Backends = {QStringLiteral("ppdev"), QStringLiteral("devport")
 
 const char ProgramVersion[] = "1.0.0.59";
 
-QString HelpText()
-{
-    return QStringLiteral(
-        "Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help\n"
-        "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help          Show this help and exit.\n"
-        "  --version           Show the program's version and exit.\n"
-        "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
-        "                      parallel-port device, the default), devport (/dev/port) or\n"
-        "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
-        "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
-        "                      main window to FILE (PNG) and exit. Needs no display;\n"
-        "                      messages go to stderr instead of boxes.\n"
-        "\n"
-        "The settings are kept in horalux_demo.ini beside the program, or, when that\n"
-        "folder cannot be written (an installed program), in the user's configuration\n"
-        "folder (~/.config/horalux_demo/). The library libwirelink.so is looked for\n"
-        "beside the program first, then through the system's library search.\n");
+QString HelpText() {
+  return QStringLiteral(
+      "Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help\n"
+      "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help          Show this help and exit.\n"
+      "  --version           Show the program's version and exit.\n"
+      "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
+      "                      parallel-port device, the default), devport (/dev/port) or\n"
+      "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
+      "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
+      "                      main window to FILE (PNG) and exit. Needs no display;\n"
+      "                      messages go to stderr instead of boxes.\n"
+      "\n"
+      "The settings are kept in horalux_demo.ini beside the program, or, when that\n"
+      "folder cannot be written (an installed program), in the user's configuration\n"
+      "folder (~/.config/horalux_demo/). The library libwirelink.so is looked for\n"
+      "beside the program first, then through the system's library search.\n");
 }
 
-TCommandLine ParseCommandLine(const QStringList& arguments)
-{
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, backend, screenshot});
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringLiteral("version"));
+  const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
+  parser.addOptions({help, version, backend, screenshot});
 
-    TCommandLine result;
-    const auto usage = [&result](const QString& error) {
-        result.outcome = TCommandLine::Usage;
-        result.text = QStringLiteral("Error: %1\nTry 'horalux_demo --help'.\n").arg(error);
-        return result;
-    };
-    if (!parser.parse(arguments)) {
-        return usage(parser.errorText());
-    }
-    if (parser.isSet(help)) {
-        result.outcome = TCommandLine::ShowHelp;
-        result.text = HelpText();
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.outcome = TCommandLine::ShowHelp;
-        result.text = QStringLiteral("horalux_demo (Horalux SMBus Test Application) %1\n")
-                          .arg(QString::fromLatin1(ProgramVersion));
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
-    if (parser.isSet(backend)) {
-        result.options.backend = parser.value(backend);
-        if (!Backends.contains(result.options.backend)) {
-            return usage(QStringLiteral("unknown back-end '%1' (use %2)")
-                             .arg(result.options.backend, Backends.join(QStringLiteral(", "))));
-        }
-    }
-    if (parser.isSet(screenshot)) {
-        result.options.screenshotFile = parser.value(screenshot);
-        if (result.options.screenshotFile.isEmpty()) {
-            return usage(QStringLiteral("--screenshot needs a file name"));
-        }
-    }
+  TCommandLine result;
+  const auto usage = [&result](const QString& error) {
+    result.outcome = TCommandLine::Usage;
+    result.text = QStringLiteral("Error: %1\nTry 'horalux_demo --help'.\n").arg(error);
     return result;
+  };
+  if (!parser.parse(arguments)) {
+    return usage(parser.errorText());
+  }
+  if (parser.isSet(help)) {
+    result.outcome = TCommandLine::ShowHelp;
+    result.text = HelpText();
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.outcome = TCommandLine::ShowHelp;
+    result.text =
+        QStringLiteral("horalux_demo (Horalux SMBus Test Application) %1\n").arg(QString::fromLatin1(ProgramVersion));
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+  }
+  if (parser.isSet(backend)) {
+    result.options.backend = parser.value(backend);
+    if (!Backends.contains(result.options.backend)) {
+      return usage(QStringLiteral("unknown back-end '%1' (use %2)")
+                       .arg(result.options.backend, Backends.join(QStringLiteral(", "))));
+    }
+  }
+  if (parser.isSet(screenshot)) {
+    result.options.screenshotFile = parser.value(screenshot);
+    if (result.options.screenshotFile.isEmpty()) {
+      return usage(QStringLiteral("--screenshot needs a file name"));
+    }
+  }
+  return result;
 }

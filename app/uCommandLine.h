@@ -9,19 +9,19 @@
 #include <QStringList>
 
 struct TProgramOptions {
-    QString backend;         // ppdev, devport or sim; empty: the environment decides
-    QString screenshotFile;  // empty: run with the windows shown
+  QString backend;         // ppdev, devport or sim; empty: the environment decides
+  QString screenshotFile;  // empty: run with the windows shown
 };
 
 struct TCommandLine {
-    enum TOutcome {
-        Run,       // start the program with options
-        ShowHelp,  // print text on stdout, exit 0 (also --version)
-        Usage,     // print text on stderr, exit 2
-    };
-    TOutcome outcome = Run;
-    TProgramOptions options;
-    QString text;
+  enum TOutcome {
+    Run,       // start the program with options
+    ShowHelp,  // print text on stdout, exit 0 (also --version)
+    Usage,     // print text on stderr, exit 2
+  };
+  TOutcome outcome = Run;
+  TProgramOptions options;
+  QString text;
 };
 
 // arguments as the program got them, its own name first.

@@ -11,29 +11,27 @@ const char* const FontFiles[] = {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.tt
 
 }  // namespace
 
-QStringList FontFolders()
-{
-    return {
-        QStringLiteral("/usr/share/wine/fonts"),
-        QStringLiteral("/usr/share/fonts/truetype/wine"),
-        QStringLiteral("/usr/lib/wine/fonts"),
-    };
+QStringList FontFolders() {
+  return {
+      QStringLiteral("/usr/share/wine/fonts"),
+      QStringLiteral("/usr/share/fonts/truetype/wine"),
+      QStringLiteral("/usr/lib/wine/fonts"),
+  };
 }
 
-QStringList RegisterFonts()
-{
-    QStringList registered;
-    for (const char* file : FontFiles) {
-        for (const QString& folder : FontFolders()) {
-            const QString path = QDir(folder).filePath(QLatin1String(file));
-            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) {
-                registered << path;
-                break;
-            }
-        }
+QStringList RegisterFonts() {
+  QStringList registered;
+  for (const char* file : FontFiles) {
+    for (const QString& folder : FontFolders()) {
+      const QString path = QDir(folder).filePath(QLatin1String(file));
+      if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0) {
+        registered << path;
+        break;
+      }
     }
-    // Any window asking for a face that is not there gets the close sans one.
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-    return registered;
+  }
+  // Any window asking for a face that is not there gets the close sans one.
+  QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+  return registered;
 }

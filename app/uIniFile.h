@@ -20,34 +20,34 @@
 
 // A write that could not be carried out.
 class EIniFileException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class TIniFile {
-public:
-    explicit TIniFile(QString fileName);
+ public:
+  explicit TIniFile(QString fileName);
 
-    const QString& FileName() const { return FFileName; }
+  const QString& FileName() const { return FFileName; }
 
-    // The value of key in section, blanks around it removed; defaultValue
-    // when the file, the section or the key is missing or the file can't be read.
-    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+  // The value of key in section, blanks around it removed; defaultValue
+  // when the file, the section or the key is missing or the file can't be read.
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
 
-    // The value read as an integer (TryStrToInt); defaultValue also when the
-    // text does not convert.
-    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const;
+  // The value read as an integer (TryStrToInt); defaultValue also when the
+  // text does not convert.
+  std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t defaultValue) const;
 
-    // Sets key in section, creating either as needed. Throws EIniFileException
-    // when the file can't be written, or exists and can't be read (it is not
-    // overwritten then).
-    void WriteString(const QString& section, const QString& key, const QString& value);
+  // Sets key in section, creating either as needed. Throws EIniFileException
+  // when the file can't be written, or exists and can't be read (it is not
+  // overwritten then).
+  void WriteString(const QString& section, const QString& key, const QString& value);
 
-    // The value in decimal.
-    void WriteInteger(const QString& section, const QString& key, std::int32_t value);
+  // The value in decimal.
+  void WriteInteger(const QString& section, const QString& key, std::int32_t value);
 
-private:
-    QString FFileName;
+ private:
+  QString FFileName;
 };
 
 #endif  // UINIFILE_H

@@ -30,607 +30,528 @@ using namespace udevice;
 namespace {
 
 // "%.02d": at least two decimal digits.
-QString TwoDigits(int value)
-{
-    return QString::asprintf("%.02d", value);
-}
+QString TwoDigits(int value) { return QString::asprintf("%.02d", value); }
 
 // A control's immediate repaint, as the displays want it once a read is in.
-void RefreshGrid(Whexgrd::TDrawGrid* grid)
-{
-    grid->viewport()->repaint();
-}
+void RefreshGrid(Whexgrd::TDrawGrid* grid) { grid->viewport()->repaint(); }
 
 // Enabling a timer (re)starts it: the next tick comes a full interval later.
-void SetTimerEnabled(QTimer* timer, bool enabled)
-{
-    if (enabled) {
-        timer->start();
-    } else {
-        timer->stop();
-    }
+void SetTimerEnabled(QTimer* timer, bool enabled) {
+  if (enabled) {
+    timer->start();
+  } else {
+    timer->stop();
+  }
 }
 
-void SleepFor(int delayMs)
-{
-    QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0));
-}
+void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0)); }
 
 // An edit's number for the range checks: anything that is not an integer
 // counts as -1, which every range refuses.
-int LenientValue(const QLineEdit* edit)
-{
-    return TryStrToInt(edit->text()).value_or(-1);
-}
+int LenientValue(const QLineEdit* edit) { return TryStrToInt(edit->text()).value_or(-1); }
 
 // An edit's number for encoding, kept to its low 8 bits; a text that is not
 // an integer ends the operation with a ConversionError.
-std::uint8_t ByteValue(const QLineEdit* edit, int offset = 0)
-{
-    return static_cast<std::uint8_t>(StrToInt(edit->text()) - offset);
+std::uint8_t ByteValue(const QLineEdit* edit, int offset = 0) {
+  return static_cast<std::uint8_t>(StrToInt(edit->text()) - offset);
 }
 
-int DaysInMonth(int year, int month)
-{
-    static constexpr int Days[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                        {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return Days[leap ? 1 : 0][month - 1];
+int DaysInMonth(int year, int month) {
+  static constexpr int Days[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                      {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return Days[leap ? 1 : 0][month - 1];
 }
 
 // Repaints the hex grid when it goes out of scope, however the scope is left.
 class TGridRepaint {
-public:
-    explicit TGridRepaint(Whexgrd::TDrawGrid* grid) : FGrid(grid) {}
-    ~TGridRepaint() { RefreshGrid(FGrid); }
+ public:
+  explicit TGridRepaint(Whexgrd::TDrawGrid* grid) : FGrid(grid) {}
+  ~TGridRepaint() { RefreshGrid(FGrid); }
 
-    TGridRepaint(const TGridRepaint&) = delete;
-    TGridRepaint& operator=(const TGridRepaint&) = delete;
+  TGridRepaint(const TGridRepaint&) = delete;
+  TGridRepaint& operator=(const TGridRepaint&) = delete;
 
-private:
-    Whexgrd::TDrawGrid* FGrid;
+ private:
+  Whexgrd::TDrawGrid* FGrid;
 };
 
 }  // namespace
 
 class TfrmMain::TBusyBracket {
-public:
-    explicit TBusyBracket(TfrmMain& form) : FForm(form) {}
-    ~TBusyBracket() { FForm.SetControlsEnabled(true); }
+ public:
+  explicit TBusyBracket(TfrmMain& form) : FForm(form) {}
+  ~TBusyBracket() { FForm.SetControlsEnabled(true); }
 
-    TBusyBracket(const TBusyBracket&) = delete;
-    TBusyBracket& operator=(const TBusyBracket&) = delete;
+  TBusyBracket(const TBusyBracket&) = delete;
+  TBusyBracket& operator=(const TBusyBracket&) = delete;
 
-private:
-    TBusyCursor FHourglass;  // set first, restored last
-    TfrmMain& FForm;
+ private:
+  TBusyCursor FHourglass;  // set first, restored last
+  TfrmMain& FForm;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FReadPause(SleepFor)
-{
-    CreateControls();
-    ConnectEvents();
-    FormCreate();
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FReadPause(SleepFor) {
+  CreateControls();
+  ConnectEvents();
+  FormCreate();
 }
 
-TfrmMain::~TfrmMain()
-{
-    FormDestroy();
-    // The grids outlive this destructor's body (Qt deletes children later)
-    // and may still paint or move their cell; nothing of this window must
-    // be reached from them then.
-    grdHex->SetOnGetHexValue(nullptr);
-    grdHex->SetOnSetHexValue(nullptr);
-    grdHex->SetOnSelectCell(nullptr);
-    for (Whexgrd::TDrawGrid* row : FBitRows) {
-        row->SetOnDrawCell(nullptr);
-    }
+TfrmMain::~TfrmMain() {
+  FormDestroy();
+  // The grids outlive this destructor's body (Qt deletes children later)
+  // and may still paint or move their cell; nothing of this window must
+  // be reached from them then.
+  grdHex->SetOnGetHexValue(nullptr);
+  grdHex->SetOnSetHexValue(nullptr);
+  grdHex->SetOnSelectCell(nullptr);
+  for (Whexgrd::TDrawGrid* row : FBitRows) {
+    row->SetOnDrawCell(nullptr);
+  }
 }
 
-void TfrmMain::SetReadPause(TReadPause pause)
-{
-    FReadPause = pause ? std::move(pause) : TReadPause(SleepFor);
+void TfrmMain::SetReadPause(TReadPause pause) { FReadPause = pause ? std::move(pause) : TReadPause(SleepFor); }
+
+void TfrmMain::PerformRefreshAll() { Guarded (&TfrmMain::btnRefreshAllClick)(); }
+
+std::function<void()> TfrmMain::Guarded(void (TfrmMain::*handler)()) {
+  return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
 }
 
-void TfrmMain::PerformRefreshAll()
-{
-    Guarded(&TfrmMain::btnRefreshAllClick)();
-}
-
-std::function<void()> TfrmMain::Guarded(void (TfrmMain::*handler)())
-{
-    return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
-}
-
-void TfrmMain::ConnectEvents()
-{
-    connect(btnRefreshAll, &QPushButton::clicked, this, Guarded(&TfrmMain::btnRefreshAllClick));
-    connect(btnReadTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadTimeClick));
-    connect(btnReadDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadDateClick));
-    connect(btnWriteTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteTimeClick));
-    connect(btnWriteDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteDateClick));
-    connect(btnWriteNVRAM, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteNVRAMClick));
-    connect(btnWriteSelected, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteSelectedClick));
-    connect(chbAmPm, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAmPmClick));
-    connect(chbAutoRefresh, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAutoRefreshClick));
-    connect(chbDisplayAll, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbDisplayAllClick));
-    connect(tmrRefresh, &QTimer::timeout, this, Guarded(&TfrmMain::tmrRefreshTimer));
-    connect(Settings1, &QAction::triggered, this, Guarded(&TfrmMain::Settings1Click));
-    connect(Exit1, &QAction::triggered, this, Guarded(&TfrmMain::Exit1Click));
-    connect(Help1, &QAction::triggered, this, Guarded(&TfrmMain::Help1Click));
-    // The grids' events are bound where the grids are made (uMainFormControls.cpp).
+void TfrmMain::ConnectEvents() {
+  connect(btnRefreshAll, &QPushButton::clicked, this, Guarded(&TfrmMain::btnRefreshAllClick));
+  connect(btnReadTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadTimeClick));
+  connect(btnReadDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnReadDateClick));
+  connect(btnWriteTime, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteTimeClick));
+  connect(btnWriteDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteDateClick));
+  connect(btnWriteNVRAM, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteNVRAMClick));
+  connect(btnWriteSelected, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteSelectedClick));
+  connect(chbAmPm, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAmPmClick));
+  connect(chbAutoRefresh, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAutoRefreshClick));
+  connect(chbDisplayAll, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbDisplayAllClick));
+  connect(tmrRefresh, &QTimer::timeout, this, Guarded(&TfrmMain::tmrRefreshTimer));
+  connect(Settings1, &QAction::triggered, this, Guarded(&TfrmMain::Settings1Click));
+  connect(Exit1, &QAction::triggered, this, Guarded(&TfrmMain::Exit1Click));
+  connect(Help1, &QAction::triggered, this, Guarded(&TfrmMain::Help1Click));
+  // The grids' events are bound where the grids are made (uMainFormControls.cpp).
 }
 
 // ---- creation and destruction ------------------------------------------------
 
-void TfrmMain::FormCreate()
-{
-    FImage.reset();
-    FBusyCount = 0;
-    // The grid and the bit rows show zeros until the first read.
-    EnsureImage(true);
-    // The zeros are not the chip's: no RAM write until a read has filled them.
-    SetRamRead(false);
-    grdHex->SetHexEndAdr(RamLast);
-    // Nothing is read from the device at start. The time and date edits
-    // take digits only (validators set with the controls).
+void TfrmMain::FormCreate() {
+  FImage.reset();
+  FBusyCount = 0;
+  // The grid and the bit rows show zeros until the first read.
+  EnsureImage(true);
+  // The zeros are not the chip's: no RAM write until a read has filled them.
+  SetRamRead(false);
+  grdHex->SetHexEndAdr(RamLast);
+  // Nothing is read from the device at start. The time and date edits
+  // take digits only (validators set with the controls).
 }
 
-void TfrmMain::FormDestroy()
-{
-    FreeImage();
-}
+void TfrmMain::FormDestroy() { FreeImage(); }
 
-void TfrmMain::showEvent(QShowEvent* event)
-{
-    // Centred on the screen.
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    QMainWindow::showEvent(event);
+void TfrmMain::showEvent(QShowEvent* event) {
+  // Centred on the screen.
+  if (QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  QMainWindow::showEvent(event);
 }
 
 // ---- state -------------------------------------------------------------------
 
-void TfrmMain::EnsureImage(bool clear)
-{
-    if (!FImage) {
-        FImage = std::make_unique<RegisterImage>();
-    }
-    if (clear) {
-        FImage->fill(0);
-    }
+void TfrmMain::EnsureImage(bool clear) {
+  if (!FImage) {
+    FImage = std::make_unique<RegisterImage>();
+  }
+  if (clear) {
+    FImage->fill(0);
+  }
 }
 
-void TfrmMain::FreeImage()
-{
-    FImage.reset();
-}
+void TfrmMain::FreeImage() { FImage.reset(); }
 
-void TfrmMain::SetControlsEnabled(bool enable)
-{
-    if (enable) {
-        --FBusyCount;
+void TfrmMain::SetControlsEnabled(bool enable) {
+  if (enable) {
+    --FBusyCount;
+  }
+  if (FBusyCount < 0) {
+    FBusyCount = 0;
+  }
+  if (FBusyCount == 0) {
+    for (QPushButton* button : {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
+      button->setEnabled(enable);
     }
-    if (FBusyCount < 0) {
-        FBusyCount = 0;
-    }
-    if (FBusyCount == 0) {
-        for (QPushButton* button :
-             {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
-            button->setEnabled(enable);
-        }
-        // The RAM writes also wait for the image's RAM bytes (SetRamRead).
-        btnWriteNVRAM->setEnabled(enable && FRamRead);
-        btnWriteSelected->setEnabled(enable && FRamRead);
-        grdHex->SetEditorMode(false);
-        grdHex->setEnabled(enable);
-    }
-    if (!enable) {
-        ++FBusyCount;
-    }
+    // The RAM writes also wait for the image's RAM bytes (SetRamRead).
+    btnWriteNVRAM->setEnabled(enable && FRamRead);
+    btnWriteSelected->setEnabled(enable && FRamRead);
+    grdHex->SetEditorMode(false);
+    grdHex->setEnabled(enable);
+  }
+  if (!enable) {
+    ++FBusyCount;
+  }
 }
 
 // ---- reads -------------------------------------------------------------------
 
-std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count)
-{
-    std::int32_t attempt = 0;
-    for (;;) {
-        // Both fetched anew on every attempt, the device address first.
-        const int subAddress = frmSettings->GetDeviceAddress();
-        const BusHandle handle = frmSettings->GetHandle();
-        const std::int32_t result = uwirelink::ReadBuffer(handle, subAddress, first, destination,
-                                                          static_cast<std::uint32_t>(count), nullptr, 0);
-        if (result == uwirelink::BusSuccess) {
-            return result;
-        }
-        FReadPause(frmSettings->GetReadDelay());
-        ++attempt;
-        if (!(frmSettings->GetRetryCount() >= attempt)) {
-            return result;
-        }
+std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count) {
+  std::int32_t attempt = 0;
+  for (;;) {
+    // Both fetched anew on every attempt, the device address first.
+    const int subAddress = frmSettings->GetDeviceAddress();
+    const BusHandle handle = frmSettings->GetHandle();
+    const std::int32_t result =
+        uwirelink::ReadBuffer(handle, subAddress, first, destination, static_cast<std::uint32_t>(count), nullptr, 0);
+    if (result == uwirelink::BusSuccess) {
+      return result;
     }
-}
-
-void TfrmMain::SetRamRead(bool read)
-{
-    FRamRead = read;
-    // While busy, the end of the busy bracket applies it.
-    if (FBusyCount == 0) {
-        btnWriteNVRAM->setEnabled(read);
-        btnWriteSelected->setEnabled(read);
+    FReadPause(frmSettings->GetReadDelay());
+    ++attempt;
+    if (!(frmSettings->GetRetryCount() >= attempt)) {
+      return result;
     }
+  }
 }
 
-void TfrmMain::btnRefreshAllClick()
-{
-    const TBusyBracket bracket(*this);
-    SetControlsEnabled(false);
-    // From here on the image no longer holds what the grid shows until the
-    // read is in; the grid is repainted whichever way the read ends, so that
-    // it never shows bytes other than those a write would send.
-    SetRamRead(false);
-    EnsureImage(true);
-    const TGridRepaint gridRepaint(grdHex);
-    if (ReadWithRetries(0, FImage->data(), RegisterCount) != uwirelink::BusSuccess) {
-        MessageDlg(QStringLiteral("Read failed. Is device connected?"), TMsgDlgType::mtWarning);
-        return;
-    }
-    SetRamRead(true);
-    ClockRecord record{};
-    DecodeClock(*FImage, record);
-    ShowTime(record);
-    ShowDate(record);
-
-    const std::uint16_t temperature = DecodeTemperature(*FImage);
-    edtTemperature->setText(QString::asprintf("%.02f", temperature / 100.0));
-
-    // One count is 6 ns: t is the counter's time in microseconds.
-    const std::uint32_t counter = DecodeCounter(*FImage);
-    const std::uint64_t micros = std::uint64_t{counter} * 6 / 1000;
-    edtAccMicro->setText(QString::number(counter));
-    edtAccSec->setText(QString::number(micros / 1000000));
-    edtAccMilli->setText(QString::number(micros % 1000000 / 1000));
-    edtAccMicroRest->setText(QString::number(micros % 1000));
-
-    // ShowTime and ShowDate repainted the other seven rows; the hex grid
-    // follows when this ends.
-    RefreshGrid(grdControl);
+void TfrmMain::SetRamRead(bool read) {
+  FRamRead = read;
+  // While busy, the end of the busy bracket applies it.
+  if (FBusyCount == 0) {
+    btnWriteNVRAM->setEnabled(read);
+    btnWriteSelected->setEnabled(read);
+  }
 }
 
-void TfrmMain::ReadTime(ClockRecord& record)
-{
-    EnsureImage(false);
-    if (ReadWithRetries(RegSeconds, FImage->data() + RegSeconds, RegHours - RegSeconds + 1) !=
-        uwirelink::BusSuccess) {
-        MessageDlg(QStringLiteral("Read time failed."), TMsgDlgType::mtWarning);
-        return;
-    }
-    // The date fields come from whatever the image holds.
-    DecodeClock(*FImage, record);
-    ShowTime(record);
+void TfrmMain::btnRefreshAllClick() {
+  const TBusyBracket bracket(*this);
+  SetControlsEnabled(false);
+  // From here on the image no longer holds what the grid shows until the
+  // read is in; the grid is repainted whichever way the read ends, so that
+  // it never shows bytes other than those a write would send.
+  SetRamRead(false);
+  EnsureImage(true);
+  const TGridRepaint gridRepaint(grdHex);
+  if (ReadWithRetries(0, FImage->data(), RegisterCount) != uwirelink::BusSuccess) {
+    MessageDlg(QStringLiteral("Read failed. Is device connected?"), TMsgDlgType::mtWarning);
+    return;
+  }
+  SetRamRead(true);
+  ClockRecord record{};
+  DecodeClock(*FImage, record);
+  ShowTime(record);
+  ShowDate(record);
+
+  const std::uint16_t temperature = DecodeTemperature(*FImage);
+  edtTemperature->setText(QString::asprintf("%.02f", temperature / 100.0));
+
+  // One count is 6 ns: t is the counter's time in microseconds.
+  const std::uint32_t counter = DecodeCounter(*FImage);
+  const std::uint64_t micros = std::uint64_t{counter} * 6 / 1000;
+  edtAccMicro->setText(QString::number(counter));
+  edtAccSec->setText(QString::number(micros / 1000000));
+  edtAccMilli->setText(QString::number(micros % 1000000 / 1000));
+  edtAccMicroRest->setText(QString::number(micros % 1000));
+
+  // ShowTime and ShowDate repainted the other seven rows; the hex grid
+  // follows when this ends.
+  RefreshGrid(grdControl);
 }
 
-void TfrmMain::ReadDate(ClockRecord& record)
-{
-    EnsureImage(false);
-    if (ReadWithRetries(RegWeekDay, FImage->data() + RegWeekDay, RegYear - RegWeekDay + 1) !=
-        uwirelink::BusSuccess) {
-        MessageDlg(QStringLiteral("Read date failed."), TMsgDlgType::mtWarning);
-        return;
-    }
-    DecodeClock(*FImage, record);
-    ShowDate(record);
+void TfrmMain::ReadTime(ClockRecord& record) {
+  EnsureImage(false);
+  if (ReadWithRetries(RegSeconds, FImage->data() + RegSeconds, RegHours - RegSeconds + 1) != uwirelink::BusSuccess) {
+    MessageDlg(QStringLiteral("Read time failed."), TMsgDlgType::mtWarning);
+    return;
+  }
+  // The date fields come from whatever the image holds.
+  DecodeClock(*FImage, record);
+  ShowTime(record);
 }
 
-void TfrmMain::ReadNvram()
-{
-    EnsureImage(false);
-    SetRamRead(false);
-    const TGridRepaint gridRepaint(grdHex);
-    if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1) != uwirelink::BusSuccess) {
-        MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning);
-        return;
-    }
-    SetRamRead(true);
+void TfrmMain::ReadDate(ClockRecord& record) {
+  EnsureImage(false);
+  if (ReadWithRetries(RegWeekDay, FImage->data() + RegWeekDay, RegYear - RegWeekDay + 1) != uwirelink::BusSuccess) {
+    MessageDlg(QStringLiteral("Read date failed."), TMsgDlgType::mtWarning);
+    return;
+  }
+  DecodeClock(*FImage, record);
+  ShowDate(record);
 }
 
-void TfrmMain::btnReadTimeClick()
-{
-    ClockRecord record{};
-    ReadTime(record);
+void TfrmMain::ReadNvram() {
+  EnsureImage(false);
+  SetRamRead(false);
+  const TGridRepaint gridRepaint(grdHex);
+  if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1) != uwirelink::BusSuccess) {
+    MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning);
+    return;
+  }
+  SetRamRead(true);
 }
 
-void TfrmMain::btnReadDateClick()
-{
-    ClockRecord record{};
-    ReadDate(record);
+void TfrmMain::btnReadTimeClick() {
+  ClockRecord record{};
+  ReadTime(record);
+}
+
+void TfrmMain::btnReadDateClick() {
+  ClockRecord record{};
+  ReadDate(record);
 }
 
 // ---- writes ------------------------------------------------------------------
 
-void TfrmMain::ShowWarning(const QString& text)
-{
-    MessageDlg(text, TMsgDlgType::mtWarning);
+void TfrmMain::ShowWarning(const QString& text) { MessageDlg(text, TMsgDlgType::mtWarning); }
+
+void TfrmMain::ValidateTime() {
+  const int hour = LenientValue(edtHour);
+  if (chbAmPm->isChecked()) {
+    if (hour < 1 || hour > 12) {
+      ShowWarning(QStringLiteral("Please enter for hours a value between 1 and 12."));
+      Abort();
+    }
+  } else if (hour < 0 || hour > 23) {
+    ShowWarning(QStringLiteral("Please enter for hours a value between 0 and 23."));
+    Abort();
+  }
+  const int minute = LenientValue(edtMinute);
+  if (minute < 0 || minute > 59) {
+    ShowWarning(QStringLiteral("Please enter for minutes a value between 0 and 59."));
+    Abort();
+  }
+  const int second = LenientValue(edtSecond);
+  if (second < 0 || second > 59) {
+    ShowWarning(QStringLiteral("Please enter for seconds a value between 0 and 59."));
+    Abort();
+  }
 }
 
-void TfrmMain::ValidateTime()
-{
-    const int hour = LenientValue(edtHour);
-    if (chbAmPm->isChecked()) {
-        if (hour < 1 || hour > 12) {
-            ShowWarning(QStringLiteral("Please enter for hours a value between 1 and 12."));
-            Abort();
-        }
-    } else if (hour < 0 || hour > 23) {
-        ShowWarning(QStringLiteral("Please enter for hours a value between 0 and 23."));
-        Abort();
-    }
-    const int minute = LenientValue(edtMinute);
-    if (minute < 0 || minute > 59) {
-        ShowWarning(QStringLiteral("Please enter for minutes a value between 0 and 59."));
-        Abort();
-    }
-    const int second = LenientValue(edtSecond);
-    if (second < 0 || second > 59) {
-        ShowWarning(QStringLiteral("Please enter for seconds a value between 0 and 59."));
-        Abort();
-    }
+void TfrmMain::ValidateDate() {
+  const int year = LenientValue(edtYear);
+  if (year < 2000 || year > 2099) {
+    ShowWarning(QStringLiteral("Please enter for year a value between 2000 and 2099."));
+    Abort();
+  }
+  const int month = LenientValue(edtMonth);
+  if (month < 1 || month > 12) {
+    ShowWarning(QStringLiteral("Please enter for month a value between 1 and 12."));
+    Abort();
+  }
+  const int days = DaysInMonth(year, month);
+  const int day = LenientValue(edtDay);
+  if (day < 1 || day > days) {
+    ShowWarning(QStringLiteral("Please enter for day a value between 1 and %1.").arg(days));
+    Abort();
+  }
 }
 
-void TfrmMain::ValidateDate()
-{
-    const int year = LenientValue(edtYear);
-    if (year < 2000 || year > 2099) {
-        ShowWarning(QStringLiteral("Please enter for year a value between 2000 and 2099."));
-        Abort();
-    }
-    const int month = LenientValue(edtMonth);
-    if (month < 1 || month > 12) {
-        ShowWarning(QStringLiteral("Please enter for month a value between 1 and 12."));
-        Abort();
-    }
-    const int days = DaysInMonth(year, month);
-    const int day = LenientValue(edtDay);
-    if (day < 1 || day > days) {
-        ShowWarning(QStringLiteral("Please enter for day a value between 1 and %1.").arg(days));
-        Abort();
-    }
+void TfrmMain::EncodeEdits(RegisterImage& image) {
+  ClockRecord record{};
+  // All conversions first: one that fails leaves the image as it was.
+  record.Hour = ByteValue(edtHour);
+  record.Minute = ByteValue(edtMinute);
+  record.Second = ByteValue(edtSecond);
+  record.Day = ByteValue(edtDay);
+  record.Month = ByteValue(edtMonth);
+  record.Year = ByteValue(edtYear, 2000);
+  // ISO day of the week, 1 = Monday; 0 for a date that does not exist.
+  const QDate date(record.Year + 2000, record.Month, record.Day);
+  record.WeekDay = static_cast<std::uint8_t>(date.isValid() ? date.dayOfWeek() : 0);
+  record.Hours12 = chbAmPm->isChecked() ? 1 : 0;
+  record.PM = cbAmPm->currentIndex() == 1 ? 1 : 0;
+  // SecondsBit7 stays 0: a written seconds register has bit 7 clear.
+  EncodeClock(image, record);
 }
 
-void TfrmMain::EncodeEdits(RegisterImage& image)
-{
-    ClockRecord record{};
-    // All conversions first: one that fails leaves the image as it was.
-    record.Hour = ByteValue(edtHour);
-    record.Minute = ByteValue(edtMinute);
-    record.Second = ByteValue(edtSecond);
-    record.Day = ByteValue(edtDay);
-    record.Month = ByteValue(edtMonth);
-    record.Year = ByteValue(edtYear, 2000);
-    // ISO day of the week, 1 = Monday; 0 for a date that does not exist.
-    const QDate date(record.Year + 2000, record.Month, record.Day);
-    record.WeekDay = static_cast<std::uint8_t>(date.isValid() ? date.dayOfWeek() : 0);
-    record.Hours12 = chbAmPm->isChecked() ? 1 : 0;
-    record.PM = cbAmPm->currentIndex() == 1 ? 1 : 0;
-    // SecondsBit7 stays 0: a written seconds register has bit 7 clear.
-    EncodeClock(image, record);
+bool TfrmMain::SendClockRegisters(BusHandle handle, int first, int last) {
+  for (int reg = first; reg <= last; ++reg) {
+    if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) != uwirelink::BusSuccess) {
+      MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
+      return false;
+    }
+  }
+  return true;
 }
 
-bool TfrmMain::SendClockRegisters(BusHandle handle, int first, int last)
-{
-    for (int reg = first; reg <= last; ++reg) {
-        if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) !=
-            uwirelink::BusSuccess) {
-            MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
-            return false;
-        }
-    }
-    return true;
+void TfrmMain::btnWriteTimeClick() {
+  const TBusyBracket bracket(*this);
+  ValidateTime();
+  SetControlsEnabled(false);
+  const BusHandle handle = frmSettings->GetHandle();
+  EncodeEdits(*FImage);
+  if (!SendClockRegisters(handle, RegSeconds, RegHours)) {
+    return;
+  }
+  ClockRecord record{};
+  ReadTime(record);
+  RefreshGrid(grdHex);
 }
 
-void TfrmMain::btnWriteTimeClick()
-{
-    const TBusyBracket bracket(*this);
-    ValidateTime();
-    SetControlsEnabled(false);
-    const BusHandle handle = frmSettings->GetHandle();
-    EncodeEdits(*FImage);
-    if (!SendClockRegisters(handle, RegSeconds, RegHours)) {
-        return;
-    }
-    ClockRecord record{};
-    ReadTime(record);
-    RefreshGrid(grdHex);
+void TfrmMain::btnWriteDateClick() {
+  const TBusyBracket bracket(*this);
+  ValidateDate();
+  EnsureImage(false);
+  SetControlsEnabled(false);
+  const BusHandle handle = frmSettings->GetHandle();
+  EncodeEdits(*FImage);
+  if (!SendClockRegisters(handle, RegWeekDay, RegYear)) {
+    return;
+  }
+  ClockRecord record{};
+  ReadDate(record);
+  RefreshGrid(grdHex);
 }
 
-void TfrmMain::btnWriteDateClick()
-{
-    const TBusyBracket bracket(*this);
-    ValidateDate();
-    EnsureImage(false);
-    SetControlsEnabled(false);
-    const BusHandle handle = frmSettings->GetHandle();
-    EncodeEdits(*FImage);
-    if (!SendClockRegisters(handle, RegWeekDay, RegYear)) {
-        return;
-    }
-    ClockRecord record{};
-    ReadDate(record);
-    RefreshGrid(grdHex);
+void TfrmMain::btnWriteNVRAMClick() {
+  const TBusyBracket bracket(*this);
+  SetControlsEnabled(false);
+  EnsureImage(false);
+  // The button is disabled while the RAM bytes are not the chip's; the
+  // check stands for any other way in.
+  if (!FRamRead) {
+    Abort();
+  }
+  const BusHandle handle = frmSettings->GetHandle();
+  const int subAddress = frmSettings->GetDeviceAddress();
+  if (uwirelink::SendBuffer(handle, subAddress, RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1, nullptr,
+                            0) != uwirelink::BusSuccess) {
+    MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError);
+    return;
+  }
+  ReadNvram();
+  RefreshGrid(grdHex);
 }
 
-void TfrmMain::btnWriteNVRAMClick()
-{
-    const TBusyBracket bracket(*this);
-    SetControlsEnabled(false);
-    EnsureImage(false);
-    // The button is disabled while the RAM bytes are not the chip's; the
-    // check stands for any other way in.
-    if (!FRamRead) {
-        Abort();
-    }
-    const BusHandle handle = frmSettings->GetHandle();
-    const int subAddress = frmSettings->GetDeviceAddress();
-    if (uwirelink::SendBuffer(handle, subAddress, RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1,
-                              nullptr, 0) != uwirelink::BusSuccess) {
-        MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError);
-        return;
-    }
-    ReadNvram();
-    RefreshGrid(grdHex);
-}
-
-void TfrmMain::btnWriteSelectedClick()
-{
-    const TBusyBracket bracket(*this);
-    SetControlsEnabled(false);
-    EnsureImage(false);
-    if (!FRamRead) {
-        Abort();
-    }
-    // The character column names the first address of the next row, past
-    // the grid's range after the last row: only bytes the grid shows are
-    // written.
-    const int address = grdHex->Adr();
-    if (address < grdHex->HexStartAdr() || address > grdHex->HexEndAdr()) {
-        ShowWarning(QStringLiteral("Select a byte in the grid first."));
-        Abort();
-    }
-    const BusHandle handle = frmSettings->GetHandle();
-    const int subAddress = frmSettings->GetDeviceAddress();
-    if (uwirelink::SendByte(handle, subAddress, address, (*FImage)[static_cast<std::size_t>(address)]) !=
-        uwirelink::BusSuccess) {
-        MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError);
-        return;
-    }
-    ReadNvram();
-    RefreshGrid(grdHex);
+void TfrmMain::btnWriteSelectedClick() {
+  const TBusyBracket bracket(*this);
+  SetControlsEnabled(false);
+  EnsureImage(false);
+  if (!FRamRead) {
+    Abort();
+  }
+  // The character column names the first address of the next row, past
+  // the grid's range after the last row: only bytes the grid shows are
+  // written.
+  const int address = grdHex->Adr();
+  if (address < grdHex->HexStartAdr() || address > grdHex->HexEndAdr()) {
+    ShowWarning(QStringLiteral("Select a byte in the grid first."));
+    Abort();
+  }
+  const BusHandle handle = frmSettings->GetHandle();
+  const int subAddress = frmSettings->GetDeviceAddress();
+  if (uwirelink::SendByte(handle, subAddress, address, (*FImage)[static_cast<std::size_t>(address)]) !=
+      uwirelink::BusSuccess) {
+    MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError);
+    return;
+  }
+  ReadNvram();
+  RefreshGrid(grdHex);
 }
 
 // ---- displays ----------------------------------------------------------------
 
-void TfrmMain::ShowTime(const ClockRecord& record)
-{
-    chbAmPm->setChecked(record.Hours12 != 0);
-    // Also when the box did not change.
-    chbAmPmClick();
-    cbAmPm->setCurrentIndex(chbAmPm->isChecked() ? record.PM : 0);
-    edtHour->setText(TwoDigits(record.Hour));
-    edtMinute->setText(TwoDigits(record.Minute));
-    edtSecond->setText(TwoDigits(record.Second));
-    for (int reg = RegSeconds; reg <= RegHours; ++reg) {
-        RefreshGrid(FBitRows[reg]);
-    }
+void TfrmMain::ShowTime(const ClockRecord& record) {
+  chbAmPm->setChecked(record.Hours12 != 0);
+  // Also when the box did not change.
+  chbAmPmClick();
+  cbAmPm->setCurrentIndex(chbAmPm->isChecked() ? record.PM : 0);
+  edtHour->setText(TwoDigits(record.Hour));
+  edtMinute->setText(TwoDigits(record.Minute));
+  edtSecond->setText(TwoDigits(record.Second));
+  for (int reg = RegSeconds; reg <= RegHours; ++reg) {
+    RefreshGrid(FBitRows[reg]);
+  }
 }
 
-void TfrmMain::ShowDate(const ClockRecord& record)
-{
-    edtDay->setText(TwoDigits(record.Day));
-    edtMonth->setText(TwoDigits(record.Month));
-    edtYear->setText(TwoDigits(record.Year + 2000));
-    // The day of the week has no edit of its own: only its bit row shows it.
-    for (int reg = RegWeekDay; reg <= RegYear; ++reg) {
-        RefreshGrid(FBitRows[reg]);
-    }
+void TfrmMain::ShowDate(const ClockRecord& record) {
+  edtDay->setText(TwoDigits(record.Day));
+  edtMonth->setText(TwoDigits(record.Month));
+  edtYear->setText(TwoDigits(record.Year + 2000));
+  // The day of the week has no edit of its own: only its bit row shows it.
+  for (int reg = RegWeekDay; reg <= RegYear; ++reg) {
+    RefreshGrid(FBitRows[reg]);
+  }
 }
 
-void TfrmMain::chbAmPmClick()
-{
-    cbAmPm->setEnabled(chbAmPm->isChecked());
-}
+void TfrmMain::chbAmPmClick() { cbAmPm->setEnabled(chbAmPm->isChecked()); }
 
 void TfrmMain::DoDrawRegisterBit(Whexgrd::TDrawGrid* Sender, Whexgrd::TGridCanvas& Canvas, std::int32_t ACol,
-                                 std::int32_t, const QRect& Rect, Whexgrd::TGridDrawState)
-{
-    QString text;
-    const int reg = Sender->property("Tag").toInt();
-    if (FImage && reg >= 0 && reg < RegisterCount) {
-        // Column 0 shows bit 7, column 7 bit 0.
-        const int bit = 7 - ACol;
-        text = ((*FImage)[static_cast<std::size_t>(reg)] >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    Canvas.SetBrushColor(palette().color(QPalette::Base));
-    Canvas.SetFontColor(Qt::black);
-    Canvas.TextRect(Rect, Rect.left() + 3, Rect.top() + 1, text);
+                                 std::int32_t, const QRect& Rect, Whexgrd::TGridDrawState) {
+  QString text;
+  const int reg = Sender->property("Tag").toInt();
+  if (FImage && reg >= 0 && reg < RegisterCount) {
+    // Column 0 shows bit 7, column 7 bit 0.
+    const int bit = 7 - ACol;
+    text = ((*FImage)[static_cast<std::size_t>(reg)] >> bit) & 1 ? QStringLiteral("1") : QStringLiteral("0");
+  }
+  Canvas.SetBrushColor(palette().color(QPalette::Base));
+  Canvas.SetFontColor(Qt::black);
+  Canvas.TextRect(Rect, Rect.left() + 3, Rect.top() + 1, text);
 }
 
 // ---- automatic refresh -----------------------------------------------------------
 
-void TfrmMain::chbAutoRefreshClick()
-{
-    const bool on = chbAutoRefresh->isChecked();
-    edtAutoRefresh->setEnabled(!on);
-    lblAutoEvery->setEnabled(!on);
-    lblAutoSeconds->setEnabled(!on);
-    tmrRefresh->setInterval(edtAutoRefresh->value() * 1000);
-    SetTimerEnabled(tmrRefresh, on);
-    // While it is on, the box holds one level of the busy count.
-    SetControlsEnabled(!on);
+void TfrmMain::chbAutoRefreshClick() {
+  const bool on = chbAutoRefresh->isChecked();
+  edtAutoRefresh->setEnabled(!on);
+  lblAutoEvery->setEnabled(!on);
+  lblAutoSeconds->setEnabled(!on);
+  tmrRefresh->setInterval(edtAutoRefresh->value() * 1000);
+  SetTimerEnabled(tmrRefresh, on);
+  // While it is on, the box holds one level of the busy count.
+  SetControlsEnabled(!on);
 }
 
-void TfrmMain::tmrRefreshTimer()
-{
-    const TBusyBracket bracket(*this);
-    SetControlsEnabled(false);
-    SetTimerEnabled(tmrRefresh, false);
-    // The handler itself, not the button's click(), which a disabled button
-    // ignores. A silent abort leaves from here and the timer stays off.
-    btnRefreshAllClick();
-    SetTimerEnabled(tmrRefresh, chbAutoRefresh->isChecked());
+void TfrmMain::tmrRefreshTimer() {
+  const TBusyBracket bracket(*this);
+  SetControlsEnabled(false);
+  SetTimerEnabled(tmrRefresh, false);
+  // The handler itself, not the button's click(), which a disabled button
+  // ignores. A silent abort leaves from here and the timer stays off.
+  btnRefreshAllClick();
+  SetTimerEnabled(tmrRefresh, chbAutoRefresh->isChecked());
 }
 
 // ---- the hex grid --------------------------------------------------------------
 
-void TfrmMain::chbDisplayAllClick()
-{
-    grdHex->SetHexStartAdr(chbDisplayAll->isChecked() ? DisplayAllStart : RamFirst);
-    btnRefreshAllClick();
+void TfrmMain::chbDisplayAllClick() {
+  grdHex->SetHexStartAdr(chbDisplayAll->isChecked() ? DisplayAllStart : RamFirst);
+  btnRefreshAllClick();
 }
 
-void TfrmMain::grdHexGetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t& Value)
-{
-    if (FImage && AAdr >= 0 && AAdr < RegisterCount) {
-        Value = (*FImage)[static_cast<std::size_t>(AAdr)];
-    }
+void TfrmMain::grdHexGetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t& Value) {
+  if (FImage && AAdr >= 0 && AAdr < RegisterCount) {
+    Value = (*FImage)[static_cast<std::size_t>(AAdr)];
+  }
 }
 
-void TfrmMain::grdHexSetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t Value)
-{
-    EnsureImage(false);
-    // Only the RAM and what lies beyond it take edits; the clock registers
-    // are set through the time and date edits.
-    if (AAdr > LastClockReg && AAdr < RegisterCount) {
-        (*FImage)[static_cast<std::size_t>(AAdr)] = Value;
-    } else {
-        RefreshGrid(grdHex);
-    }
+void TfrmMain::grdHexSetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t Value) {
+  EnsureImage(false);
+  // Only the RAM and what lies beyond it take edits; the clock registers
+  // are set through the time and date edits.
+  if (AAdr > LastClockReg && AAdr < RegisterCount) {
+    (*FImage)[static_cast<std::size_t>(AAdr)] = Value;
+  } else {
+    RefreshGrid(grdHex);
+  }
 }
 
-void TfrmMain::grdHexSelectCell(Whexgrd::TDrawGrid*, std::int32_t ACol, std::int32_t ARow, bool&)
-{
-    // The editor follows the cell being entered: on for the RAM, off for the
-    // clock registers. (Adr would still name the cell being left.) Every
-    // cell can be selected.
-    grdHex->SetEditorMode(grdHex->CellToAdr(ACol, ARow) > LastClockReg);
+void TfrmMain::grdHexSelectCell(Whexgrd::TDrawGrid*, std::int32_t ACol, std::int32_t ARow, bool&) {
+  // The editor follows the cell being entered: on for the RAM, off for the
+  // clock registers. (Adr would still name the cell being left.) Every
+  // cell can be selected.
+  grdHex->SetEditorMode(grdHex->CellToAdr(ACol, ARow) > LastClockReg);
 }
 
 // ---- menu ----------------------------------------------------------------------
 
-void TfrmMain::Settings1Click()
-{
-    frmSettings->ShowSettings();
-}
+void TfrmMain::Settings1Click() { frmSettings->ShowSettings(); }
 
-void TfrmMain::Exit1Click()
-{
-    close();
-}
+void TfrmMain::Exit1Click() { close(); }
 
-void TfrmMain::Help1Click()
-{
-    frmSchematic->exec();
-}
+void TfrmMain::Help1Click() { frmSchematic->exec(); }

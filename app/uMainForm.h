@@ -42,164 +42,164 @@ class TWHexGrid;
 }
 
 class TfrmMain : public QMainWindow {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TfrmMain(QWidget* parent = nullptr);
-    ~TfrmMain() override;
+ public:
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
 
-    TfrmMain(const TfrmMain&) = delete;
-    TfrmMain& operator=(const TfrmMain&) = delete;
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
 
-    // What follows a failed read attempt: a pause of the given milliseconds,
-    // by default a sleep of the GUI thread. An empty pause restores the
-    // default.
-    using TReadPause = std::function<void(int delayMs)>;
-    void SetReadPause(TReadPause pause);
+  // What follows a failed read attempt: a pause of the given milliseconds,
+  // by default a sleep of the GUI thread. An empty pause restores the
+  // default.
+  using TReadPause = std::function<void(int delayMs)>;
+  void SetReadPause(TReadPause pause);
 
-    // Refresh All as a click of its button does it, guarded as every event
-    // handler is.
-    void PerformRefreshAll();
+  // Refresh All as a click of its button does it, guarded as every event
+  // handler is.
+  void PerformRefreshAll();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void showEvent(QShowEvent* event) override;
 
-private:
-    // Hourglass from its construction; its end re-enables the operation
-    // controls (SetControlsEnabled(true)) and restores the cursor. The work
-    // inside disables the controls itself.
-    class TBusyBracket;
+ private:
+  // Hourglass from its construction; its end re-enables the operation
+  // controls (SetControlsEnabled(true)) and restores the cursor. The work
+  // inside disables the controls itself.
+  class TBusyBracket;
 
-    void CreateControls();
-    void CreateMenu();
-    void CreateTimeGroup();
-    void CreateDateGroup();
-    void CreateAutoRefreshGroup();
-    void CreateDisplays();
-    void CreateMemoryControls();
-    void CreateRegisterRows();
-    void ConnectEvents();
+  void CreateControls();
+  void CreateMenu();
+  void CreateTimeGroup();
+  void CreateDateGroup();
+  void CreateAutoRefreshGroup();
+  void CreateDisplays();
+  void CreateMemoryControls();
+  void CreateRegisterRows();
+  void ConnectEvents();
 
-    // Binds a handler so that its body runs through RunGuarded.
-    std::function<void()> Guarded(void (TfrmMain::*handler)());
+  // Binds a handler so that its body runs through RunGuarded.
+  std::function<void()> Guarded(void (TfrmMain::*handler)());
 
-    void FormCreate();
-    void FormDestroy();
+  void FormCreate();
+  void FormDestroy();
 
-    void EnsureImage(bool clear);
-    void FreeImage();
-    void SetControlsEnabled(bool enable);
+  void EnsureImage(bool clear);
+  void FreeImage();
+  void SetControlsEnabled(bool enable);
 
-    std::int32_t ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count);
-    void ShowTime(const udevice::ClockRecord& record);
-    void ShowDate(const udevice::ClockRecord& record);
-    void ReadTime(udevice::ClockRecord& record);
-    void ReadDate(udevice::ClockRecord& record);
-    void ReadNvram();
+  std::int32_t ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count);
+  void ShowTime(const udevice::ClockRecord& record);
+  void ShowDate(const udevice::ClockRecord& record);
+  void ReadTime(udevice::ClockRecord& record);
+  void ReadDate(udevice::ClockRecord& record);
+  void ReadNvram();
 
-    // Writes.
-    void ShowWarning(const QString& text);
-    void ValidateTime();
-    void ValidateDate();
-    void EncodeEdits(udevice::RegisterImage& image);
-    // Sends the image's registers first..last one byte at a time. At the first
-    // failure it says which register and sends nothing more.
-    bool SendClockRegisters(BusHandle handle, int first, int last);
-    // Whether the image's RAM bytes came from the chip: set by a successful
-    // read of the RAM range, cleared at start-up and by every read of it that
-    // fails or is cut short. Write NVRAM and Write Selected stay disabled
-    // while it is clear, so that a zeroed or partly read image never reaches
-    // the chip.
-    void SetRamRead(bool read);
+  // Writes.
+  void ShowWarning(const QString& text);
+  void ValidateTime();
+  void ValidateDate();
+  void EncodeEdits(udevice::RegisterImage& image);
+  // Sends the image's registers first..last one byte at a time. At the first
+  // failure it says which register and sends nothing more.
+  bool SendClockRegisters(BusHandle handle, int first, int last);
+  // Whether the image's RAM bytes came from the chip: set by a successful
+  // read of the RAM range, cleared at start-up and by every read of it that
+  // fails or is cut short. Write NVRAM and Write Selected stay disabled
+  // while it is clear, so that a zeroed or partly read image never reaches
+  // the chip.
+  void SetRamRead(bool read);
 
-    // Event handlers.
-    void btnRefreshAllClick();
-    void btnReadTimeClick();
-    void btnReadDateClick();
-    void btnWriteTimeClick();
-    void btnWriteDateClick();
-    void btnWriteNVRAMClick();
-    void btnWriteSelectedClick();
-    void chbAmPmClick();
-    void chbAutoRefreshClick();
-    void tmrRefreshTimer();
-    void chbDisplayAllClick();
-    void DoDrawRegisterBit(Whexgrd::TDrawGrid* Sender, Whexgrd::TGridCanvas& Canvas, std::int32_t ACol,
-                           std::int32_t ARow, const QRect& Rect, Whexgrd::TGridDrawState State);
-    void grdHexGetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t& Value);
-    void grdHexSetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t Value);
-    void grdHexSelectCell(Whexgrd::TDrawGrid* Sender, std::int32_t ACol, std::int32_t ARow, bool& CanSelect);
-    void Settings1Click();
-    void Exit1Click();
-    void Help1Click();
+  // Event handlers.
+  void btnRefreshAllClick();
+  void btnReadTimeClick();
+  void btnReadDateClick();
+  void btnWriteTimeClick();
+  void btnWriteDateClick();
+  void btnWriteNVRAMClick();
+  void btnWriteSelectedClick();
+  void chbAmPmClick();
+  void chbAutoRefreshClick();
+  void tmrRefreshTimer();
+  void chbDisplayAllClick();
+  void DoDrawRegisterBit(Whexgrd::TDrawGrid* Sender, Whexgrd::TGridCanvas& Canvas, std::int32_t ACol, std::int32_t ARow,
+                         const QRect& Rect, Whexgrd::TGridDrawState State);
+  void grdHexGetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t& Value);
+  void grdHexSetHexValue(Whexgrd::TWHexGrid* Sender, std::int32_t AAdr, std::uint8_t Value);
+  void grdHexSelectCell(Whexgrd::TDrawGrid* Sender, std::int32_t ACol, std::int32_t ARow, bool& CanSelect);
+  void Settings1Click();
+  void Exit1Click();
+  void Help1Click();
 
-    // Menu.
-    QMenu* File1 = nullptr;
-    QAction* Settings1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Help1 = nullptr;
+  // Menu.
+  QMenu* File1 = nullptr;
+  QAction* Settings1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* Help1 = nullptr;
 
-    // "Time (hh:mm:ss)"
-    QGroupBox* grpTime = nullptr;
-    QLineEdit* edtHour = nullptr;
-    QLineEdit* edtMinute = nullptr;
-    QLineEdit* edtSecond = nullptr;
-    QCheckBox* chbAmPm = nullptr;
-    QComboBox* cbAmPm = nullptr;
-    QPushButton* btnReadTime = nullptr;
-    QPushButton* btnWriteTime = nullptr;
+  // "Time (hh:mm:ss)"
+  QGroupBox* grpTime = nullptr;
+  QLineEdit* edtHour = nullptr;
+  QLineEdit* edtMinute = nullptr;
+  QLineEdit* edtSecond = nullptr;
+  QCheckBox* chbAmPm = nullptr;
+  QComboBox* cbAmPm = nullptr;
+  QPushButton* btnReadTime = nullptr;
+  QPushButton* btnWriteTime = nullptr;
 
-    // "Date (dd/MM/yyyy)"
-    QGroupBox* grpDate = nullptr;
-    QLineEdit* edtDay = nullptr;
-    QLineEdit* edtMonth = nullptr;
-    QLineEdit* edtYear = nullptr;
-    QPushButton* btnReadDate = nullptr;
-    QPushButton* btnWriteDate = nullptr;
+  // "Date (dd/MM/yyyy)"
+  QGroupBox* grpDate = nullptr;
+  QLineEdit* edtDay = nullptr;
+  QLineEdit* edtMonth = nullptr;
+  QLineEdit* edtYear = nullptr;
+  QPushButton* btnReadDate = nullptr;
+  QPushButton* btnWriteDate = nullptr;
 
-    // "Auto-refresh Time/Date"
-    QGroupBox* grpAutoRefresh = nullptr;
-    QCheckBox* chbAutoRefresh = nullptr;
-    QLabel* lblAutoEvery = nullptr;
-    QSpinBox* edtAutoRefresh = nullptr;
-    QLabel* lblAutoSeconds = nullptr;
-    QTimer* tmrRefresh = nullptr;
+  // "Auto-refresh Time/Date"
+  QGroupBox* grpAutoRefresh = nullptr;
+  QCheckBox* chbAutoRefresh = nullptr;
+  QLabel* lblAutoEvery = nullptr;
+  QSpinBox* edtAutoRefresh = nullptr;
+  QLabel* lblAutoSeconds = nullptr;
+  QTimer* tmrRefresh = nullptr;
 
-    // Temperature and "Accumulative"
-    QLabel* lblTemperature = nullptr;
-    QLineEdit* edtTemperature = nullptr;
-    QGroupBox* grpAccumulative = nullptr;
-    QLineEdit* edtAccMicro = nullptr;
-    QLineEdit* edtAccSec = nullptr;
-    QLineEdit* edtAccMilli = nullptr;
-    QLineEdit* edtAccMicroRest = nullptr;
+  // Temperature and "Accumulative"
+  QLabel* lblTemperature = nullptr;
+  QLineEdit* edtTemperature = nullptr;
+  QGroupBox* grpAccumulative = nullptr;
+  QLineEdit* edtAccMicro = nullptr;
+  QLineEdit* edtAccSec = nullptr;
+  QLineEdit* edtAccMilli = nullptr;
+  QLineEdit* edtAccMicroRest = nullptr;
 
-    // The memory
-    QPushButton* btnRefreshAll = nullptr;
-    QCheckBox* chbDisplayAll = nullptr;
-    QPushButton* btnWriteNVRAM = nullptr;
-    QPushButton* btnWriteSelected = nullptr;
-    Whexgrd::TWHexGrid* grdHex = nullptr;
+  // The memory
+  QPushButton* btnRefreshAll = nullptr;
+  QCheckBox* chbDisplayAll = nullptr;
+  QPushButton* btnWriteNVRAM = nullptr;
+  QPushButton* btnWriteSelected = nullptr;
+  Whexgrd::TWHexGrid* grdHex = nullptr;
 
-    // "Registers": one bit row per register 0..7, indexed by the row's tag.
-    QGroupBox* grpRegisters = nullptr;
-    QLabel* lblBit7 = nullptr;
-    QLabel* lblBit0 = nullptr;
-    Whexgrd::TDrawGrid* grdSeconds = nullptr;
-    Whexgrd::TDrawGrid* grdMinutes = nullptr;
-    Whexgrd::TDrawGrid* grdHours = nullptr;
-    Whexgrd::TDrawGrid* grdWeekDay = nullptr;
-    Whexgrd::TDrawGrid* grdDays = nullptr;
-    Whexgrd::TDrawGrid* grdMonths = nullptr;
-    Whexgrd::TDrawGrid* grdYears = nullptr;
-    Whexgrd::TDrawGrid* grdControl = nullptr;
-    std::array<Whexgrd::TDrawGrid*, udevice::LastClockReg + 1> FBitRows{};
+  // "Registers": one bit row per register 0..7, indexed by the row's tag.
+  QGroupBox* grpRegisters = nullptr;
+  QLabel* lblBit7 = nullptr;
+  QLabel* lblBit0 = nullptr;
+  Whexgrd::TDrawGrid* grdSeconds = nullptr;
+  Whexgrd::TDrawGrid* grdMinutes = nullptr;
+  Whexgrd::TDrawGrid* grdHours = nullptr;
+  Whexgrd::TDrawGrid* grdWeekDay = nullptr;
+  Whexgrd::TDrawGrid* grdDays = nullptr;
+  Whexgrd::TDrawGrid* grdMonths = nullptr;
+  Whexgrd::TDrawGrid* grdYears = nullptr;
+  Whexgrd::TDrawGrid* grdControl = nullptr;
+  std::array<Whexgrd::TDrawGrid*, udevice::LastClockReg + 1> FBitRows{};
 
-    std::unique_ptr<udevice::RegisterImage> FImage;  // null while absent
-    std::int32_t FBusyCount = 0;
-    bool FRamRead = false;
-    TReadPause FReadPause;
+  std::unique_ptr<udevice::RegisterImage> FImage;  // null while absent
+  std::int32_t FBusyCount = 0;
+  bool FRamRead = false;
+  TReadPause FReadPause;
 };
 
 // The program's main window, set by the start-up code when it creates the

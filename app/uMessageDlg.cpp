@@ -8,60 +8,53 @@
 
 namespace {
 
-TMessageHandler& Handler()
-{
-    static TMessageHandler handler;
-    return handler;
+TMessageHandler& Handler() {
+  static TMessageHandler handler;
+  return handler;
 }
 
 }  // namespace
 
-QString MessageTitle(TMsgDlgType kind)
-{
-    switch (kind) {
+QString MessageTitle(TMsgDlgType kind) {
+  switch (kind) {
     case TMsgDlgType::mtWarning:
-        return QStringLiteral("Warning");
+      return QStringLiteral("Warning");
     case TMsgDlgType::mtError:
-        return QStringLiteral("Error");
+      return QStringLiteral("Error");
     case TMsgDlgType::mtInformation:
-        break;
-    }
-    return QStringLiteral("Information");
+      break;
+  }
+  return QStringLiteral("Information");
 }
 
-void MessageDlg(const QString& text, TMsgDlgType kind)
-{
-    const TMessage message{kind, MessageTitle(kind), text};
-    if (Handler()) {
-        Handler()(message);
-    } else {
-        ShowMessageBox(message);
-    }
+void MessageDlg(const QString& text, TMsgDlgType kind) {
+  const TMessage message{kind, MessageTitle(kind), text};
+  if (Handler()) {
+    Handler()(message);
+  } else {
+    ShowMessageBox(message);
+  }
 }
 
-TMessageHandler SetMessageHandler(TMessageHandler handler)
-{
-    return std::exchange(Handler(), std::move(handler));
-}
+TMessageHandler SetMessageHandler(TMessageHandler handler) { return std::exchange(Handler(), std::move(handler)); }
 
-void ShowMessageBox(const TMessage& message)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qWarning("%s: %s", qUtf8Printable(message.title), qUtf8Printable(message.text));
-        return;
-    }
-    QMessageBox::Icon icon = QMessageBox::Information;
-    switch (message.kind) {
+void ShowMessageBox(const TMessage& message) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    qWarning("%s: %s", qUtf8Printable(message.title), qUtf8Printable(message.text));
+    return;
+  }
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (message.kind) {
     case TMsgDlgType::mtWarning:
-        icon = QMessageBox::Warning;
-        break;
+      icon = QMessageBox::Warning;
+      break;
     case TMsgDlgType::mtError:
-        icon = QMessageBox::Critical;
-        break;
+      icon = QMessageBox::Critical;
+      break;
     case TMsgDlgType::mtInformation:
-        break;
-    }
-    QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+      break;
+  }
+  QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, QApplication::activeWindow());
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
 }

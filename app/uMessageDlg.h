@@ -14,9 +14,9 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation };
 
 struct TMessage {
-    TMsgDlgType kind;
-    QString title;  // "Warning", "Error" or "Information", from the kind
-    QString text;
+  TMsgDlgType kind;
+  QString title;  // "Warning", "Error" or "Information", from the kind
+  QString text;
 };
 
 using TMessageHandler = std::function<void(const TMessage&)>;

@@ -27,18 +27,18 @@ class TfrmSettings;
 class TfrmSchematic;
 
 class TProgram {
-public:
-    // iniFileName: the settings file; empty means the one beside the program.
-    explicit TProgram(const QString& iniFileName = QString());
-    ~TProgram();
+ public:
+  // iniFileName: the settings file; empty means the one beside the program.
+  explicit TProgram(const QString& iniFileName = QString());
+  ~TProgram();
 
-    TProgram(const TProgram&) = delete;
-    TProgram& operator=(const TProgram&) = delete;
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
 
-private:
-    std::unique_ptr<TfrmMain> FMain;
-    std::unique_ptr<TfrmSettings> FSettings;
-    std::unique_ptr<TfrmSchematic> FSchematic;
+ private:
+  std::unique_ptr<TfrmMain> FMain;
+  std::unique_ptr<TfrmSettings> FSettings;
+  std::unique_ptr<TfrmSchematic> FSchematic;
 };
 
 #endif  // UPROGRAM_H

@@ -12,16 +12,16 @@ class QLabel;
 class QShowEvent;
 
 class TfrmSchematic : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit TfrmSchematic(QWidget* parent = nullptr);
+ public:
+  explicit TfrmSchematic(QWidget* parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void showEvent(QShowEvent* event) override;
 
-private:
-    QLabel* Image1 = nullptr;
+ private:
+  QLabel* Image1 = nullptr;
 };
 
 // The picture the window shows, decoded from the program's resources; a

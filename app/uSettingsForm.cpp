@@ -47,269 +47,239 @@ constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's fo
 
 // Selects the item whose whole text equals text, letter case ignored; the
 // first item when none does.
-void SelectItem(QComboBox* list, const QString& text)
-{
-    const int index = list->findText(text, Qt::MatchFixedString);
-    list->setCurrentIndex(index >= 0 ? index : 0);
+void SelectItem(QComboBox* list, const QString& text) {
+  const int index = list->findText(text, Qt::MatchFixedString);
+  list->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QSlider* NewTrackBar(QWidget* parent, const char* name, const QRect& geometry, int minimum, int maximum,
-                     int tickInterval, int position)
-{
-    auto* bar = new QSlider(Qt::Horizontal, parent);
-    bar->setObjectName(QLatin1String(name));
-    bar->setGeometry(geometry);
-    bar->setRange(minimum, maximum);
-    bar->setTickInterval(tickInterval);
-    bar->setTickPosition(QSlider::TicksAbove);
-    bar->setValue(position);
-    return bar;
+                     int tickInterval, int position) {
+  auto* bar = new QSlider(Qt::Horizontal, parent);
+  bar->setObjectName(QLatin1String(name));
+  bar->setGeometry(geometry);
+  bar->setRange(minimum, maximum);
+  bar->setTickInterval(tickInterval);
+  bar->setTickPosition(QSlider::TicksAbove);
+  bar->setValue(position);
+  return bar;
 }
 
 }  // namespace
 
 TfrmSettings::TfrmSettings(QWidget* parent, const QString& iniFileName)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint)
-{
-    CreateControls();
-    FormCreate(iniFileName);
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  CreateControls();
+  FormCreate(iniFileName);
 }
 
-TfrmSettings::~TfrmSettings()
-{
-    BeforeDestruction();
-    FormDestroy();
+TfrmSettings::~TfrmSettings() {
+  BeforeDestruction();
+  FormDestroy();
 }
 
-void TfrmSettings::CreateControls()
-{
-    setObjectName(QStringLiteral("frmSettings"));
-    setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(ClientWidth, ClientHeight);
-    // Children take the font from the dialog, so it is set before they exist.
-    setFont(QFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 8));
-    QPalette buttonFace = palette();
-    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-    setPalette(buttonFace);
-    setAutoFillBackground(true);
+void TfrmSettings::CreateControls() {
+  setObjectName(QStringLiteral("frmSettings"));
+  setWindowTitle(QStringLiteral("Settings"));
+  setFixedSize(ClientWidth, ClientHeight);
+  // Children take the font from the dialog, so it is set before they exist.
+  setFont(QFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 8));
+  QPalette buttonFace = palette();
+  buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+  setPalette(buttonFace);
+  setAutoFillBackground(true);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("LPT Port Address"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 12, 113, 53);
-    cbPorts = new QComboBox(GroupBox1);
-    cbPorts->setObjectName(QStringLiteral("cbPorts"));
-    cbPorts->setGeometry(20, 20, 77, ComboHeight);
-    cbPorts->addItems({QStringLiteral("378"), QStringLiteral("3BC"), QStringLiteral("278")});
-    cbPorts->setCurrentIndex(0);
-    cbPorts->setAccessibleName(GroupBox1->title());
+  GroupBox1 = new QGroupBox(QStringLiteral("LPT Port Address"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(8, 12, 113, 53);
+  cbPorts = new QComboBox(GroupBox1);
+  cbPorts->setObjectName(QStringLiteral("cbPorts"));
+  cbPorts->setGeometry(20, 20, 77, ComboHeight);
+  cbPorts->addItems({QStringLiteral("378"), QStringLiteral("3BC"), QStringLiteral("278")});
+  cbPorts->setCurrentIndex(0);
+  cbPorts->setAccessibleName(GroupBox1->title());
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Device Address"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(8, 92, 113, 53);
-    cbAddress = new QComboBox(GroupBox2);
-    cbAddress->setObjectName(QStringLiteral("cbAddress"));
-    cbAddress->setGeometry(24, 20, 65, ComboHeight);
-    for (int subAddress = 0; subAddress <= 7; ++subAddress) {
-        cbAddress->addItem(QString::number(subAddress));
-    }
-    cbAddress->setCurrentIndex(0);
-    cbAddress->setAccessibleName(GroupBox2->title());
+  GroupBox2 = new QGroupBox(QStringLiteral("Device Address"), this);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(8, 92, 113, 53);
+  cbAddress = new QComboBox(GroupBox2);
+  cbAddress->setObjectName(QStringLiteral("cbAddress"));
+  cbAddress->setGeometry(24, 20, 65, ComboHeight);
+  for (int subAddress = 0; subAddress <= 7; ++subAddress) {
+    cbAddress->addItem(QString::number(subAddress));
+  }
+  cbAddress->setCurrentIndex(0);
+  cbAddress->setAccessibleName(GroupBox2->title());
 
-    GroupBox3 = new QGroupBox(QStringLiteral("Read Retries"), this);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(128, 12, 177, 133);
-    lblDelay = NewLabel(GroupBox3, "lblDelay", QStringLiteral("Delay between reads (ms):"), {16, 20});
-    trkDelay = NewTrackBar(GroupBox3, "trkDelay", {11, 36, 150, 33}, 10, 100, 10, DefaultDelayMs);
-    trkDelay->setAccessibleName(QStringLiteral("Delay between reads (ms)"));
-    lblDelay->setBuddy(trkDelay);
-    lblRetryCount = NewLabel(GroupBox3, "lblRetryCount", QStringLiteral("Number of retries:"), {16, 76});
-    trkRetryCount = NewTrackBar(GroupBox3, "trkRetryCount", {11, 92, 150, 33}, 1, 50, 5, DefaultRetryCount);
-    trkRetryCount->setAccessibleName(QStringLiteral("Number of retries"));
-    lblRetryCount->setBuddy(trkRetryCount);
+  GroupBox3 = new QGroupBox(QStringLiteral("Read Retries"), this);
+  GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+  GroupBox3->setGeometry(128, 12, 177, 133);
+  lblDelay = NewLabel(GroupBox3, "lblDelay", QStringLiteral("Delay between reads (ms):"), {16, 20});
+  trkDelay = NewTrackBar(GroupBox3, "trkDelay", {11, 36, 150, 33}, 10, 100, 10, DefaultDelayMs);
+  trkDelay->setAccessibleName(QStringLiteral("Delay between reads (ms)"));
+  lblDelay->setBuddy(trkDelay);
+  lblRetryCount = NewLabel(GroupBox3, "lblRetryCount", QStringLiteral("Number of retries:"), {16, 76});
+  trkRetryCount = NewTrackBar(GroupBox3, "trkRetryCount", {11, 92, 150, 33}, 1, 50, 5, DefaultRetryCount);
+  trkRetryCount->setAccessibleName(QStringLiteral("Number of retries"));
+  lblRetryCount->setBuddy(trkRetryCount);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(8, 168, 297, 3);
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(8, 168, 297, 3);
 
-    btnOK = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(145, 184, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(225, 184, 75, 25);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setGeometry(145, 184, 75, 25);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setGeometry(225, 184, 75, 25);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(trkDelay, &QSlider::valueChanged, this, [this] { RunGuarded([this] { trkDelayChange(); }); });
-    connect(trkRetryCount, &QSlider::valueChanged, this, [this] { RunGuarded([this] { trkRetryCountChange(); }); });
-    trkDelayChange();
-    trkRetryCountChange();
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(trkDelay, &QSlider::valueChanged, this, [this] { RunGuarded([this] { trkDelayChange(); }); });
+  connect(trkRetryCount, &QSlider::valueChanged, this, [this] { RunGuarded([this] { trkRetryCountChange(); }); });
+  trkDelayChange();
+  trkRetryCountChange();
 }
 
-void TfrmSettings::FormCreate(const QString& iniFileName)
-{
-    FIniFile = std::make_unique<TIniFile>(iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName);
-    LoadSettings();
-    // After every start the file holds the settings in force in their
-    // normal form: list texts in the list's letter case, numbers in range.
+void TfrmSettings::FormCreate(const QString& iniFileName) {
+  FIniFile = std::make_unique<TIniFile>(iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName);
+  LoadSettings();
+  // After every start the file holds the settings in force in their
+  // normal form: list texts in the list's letter case, numbers in range.
+  SaveSettings();
+}
+
+void TfrmSettings::FormDestroy() { FIniFile.reset(); }
+
+void TfrmSettings::BeforeDestruction() noexcept {
+  try {
+    Disconnect();
+  } catch (...) {
+    // The handle is cleared all the same; a destructor can pass nothing on.
+  }
+}
+
+QString TfrmSettings::DefaultIniFileName() {
+  const QString besideProgram = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
+  if (QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+    return besideProgram;
+  }
+  // An installed program: the same file in the user's configuration folder.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  QDir().mkpath(folder);
+  return QDir(folder).filePath(QFileInfo(besideProgram).fileName());
+}
+
+bool TfrmSettings::ShowSettings() {
+  LoadSettings();
+  const bool confirmed = exec() == QDialog::Accepted;
+  if (confirmed) {
+    // Closed first, so that the next device operation opens the port now chosen.
+    Disconnect();
     SaveSettings();
-}
-
-void TfrmSettings::FormDestroy()
-{
-    FIniFile.reset();
-}
-
-void TfrmSettings::BeforeDestruction() noexcept
-{
-    try {
-        Disconnect();
-    } catch (...) {
-        // The handle is cleared all the same; a destructor can pass nothing on.
-    }
-}
-
-QString TfrmSettings::DefaultIniFileName()
-{
-    const QString besideProgram = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
-    if (QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
-        return besideProgram;
-    }
-    // An installed program: the same file in the user's configuration folder.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QFileInfo(besideProgram).fileName());
-}
-
-bool TfrmSettings::ShowSettings()
-{
+  } else {
     LoadSettings();
-    const bool confirmed = exec() == QDialog::Accepted;
-    if (confirmed) {
-        // Closed first, so that the next device operation opens the port now chosen.
-        Disconnect();
-        SaveSettings();
-    } else {
-        LoadSettings();
-    }
-    return confirmed;
+  }
+  return confirmed;
 }
 
-void TfrmSettings::LoadSettings()
-{
-    SelectItem(cbPorts, FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
-    SelectItem(cbAddress, FIniFile->ReadString(DeviceSection, AddressKey, DefaultDevice));
-    // The track bars keep the values within their ranges.
-    trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, DefaultDelayMs));
-    trkDelayChange();
-    trkRetryCount->setValue(FIniFile->ReadInteger(ReadSection, RetriesCountKey, DefaultRetryCount));
-    trkRetryCountChange();
+void TfrmSettings::LoadSettings() {
+  SelectItem(cbPorts, FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
+  SelectItem(cbAddress, FIniFile->ReadString(DeviceSection, AddressKey, DefaultDevice));
+  // The track bars keep the values within their ranges.
+  trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, DefaultDelayMs));
+  trkDelayChange();
+  trkRetryCount->setValue(FIniFile->ReadInteger(ReadSection, RetriesCountKey, DefaultRetryCount));
+  trkRetryCountChange();
 }
 
-void TfrmSettings::SaveSettings()
-{
-    try {
-        FIniFile->WriteString(PortSection, AddressKey, cbPorts->currentText());
-        FIniFile->WriteString(DeviceSection, AddressKey, cbAddress->currentText());
-        FIniFile->WriteInteger(ReadSection, DelayKey, trkDelay->value());
-        FIniFile->WriteInteger(ReadSection, RetriesCountKey, trkRetryCount->value());
-    } catch (const std::exception&) {
-        MessageDlg(QStringLiteral("Could not write the settings!"), TMsgDlgType::mtError);
-    }
+void TfrmSettings::SaveSettings() {
+  try {
+    FIniFile->WriteString(PortSection, AddressKey, cbPorts->currentText());
+    FIniFile->WriteString(DeviceSection, AddressKey, cbAddress->currentText());
+    FIniFile->WriteInteger(ReadSection, DelayKey, trkDelay->value());
+    FIniFile->WriteInteger(ReadSection, RetriesCountKey, trkRetryCount->value());
+  } catch (const std::exception&) {
+    MessageDlg(QStringLiteral("Could not write the settings!"), TMsgDlgType::mtError);
+  }
 }
 
-void TfrmSettings::Connect()
-{
-    if (FBusHandle) {
-        // Open already; changed settings take effect after a Disconnect.
-        return;
-    }
-    const int port = GetPortAddress();
-    if (port == 0) {
-        Abort();
-    }
-    uwirelink::LoadLibraryBinding();
-    if (!uwirelink::LibraryLoaded()) {
-        MessageDlg(QStringLiteral("The required library \"%1\" could not be loaded!")
-                       .arg(QString::fromLatin1(uwirelink::LibraryFileName)),
-                   TMsgDlgType::mtError);
-        Abort();
-    }
-    // The library leaves the handle null when it fails, so the next Connect
-    // starts afresh.
-    if (uwirelink::Initialize(static_cast<std::uint16_t>(port), &FBusHandle) != uwirelink::BusSuccess) {
-        FBusHandle = nullptr;
-        MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError);
-        Abort();
-    }
+void TfrmSettings::Connect() {
+  if (FBusHandle) {
+    // Open already; changed settings take effect after a Disconnect.
+    return;
+  }
+  const int port = GetPortAddress();
+  if (port == 0) {
+    Abort();
+  }
+  uwirelink::LoadLibraryBinding();
+  if (!uwirelink::LibraryLoaded()) {
+    MessageDlg(QStringLiteral("The required library \"%1\" could not be loaded!")
+                   .arg(QString::fromLatin1(uwirelink::LibraryFileName)),
+               TMsgDlgType::mtError);
+    Abort();
+  }
+  // The library leaves the handle null when it fails, so the next Connect
+  // starts afresh.
+  if (uwirelink::Initialize(static_cast<std::uint16_t>(port), &FBusHandle) != uwirelink::BusSuccess) {
+    FBusHandle = nullptr;
+    MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError);
+    Abort();
+  }
 }
 
-void TfrmSettings::Disconnect()
-{
-    if (!FBusHandle) {
-        return;
-    }
-    // Cleared however UnInitialize ends.
-    struct ClearHandle {
-        BusHandle& handle;
-        ~ClearHandle() { handle = nullptr; }
-    } clear{FBusHandle};
-    if (uwirelink::UnInitialize) {
-        uwirelink::UnInitialize(&FBusHandle);
-    }
+void TfrmSettings::Disconnect() {
+  if (!FBusHandle) {
+    return;
+  }
+  // Cleared however UnInitialize ends.
+  struct ClearHandle {
+    BusHandle& handle;
+    ~ClearHandle() { handle = nullptr; }
+  } clear{FBusHandle};
+  if (uwirelink::UnInitialize) {
+    uwirelink::UnInitialize(&FBusHandle);
+  }
 }
 
-BusHandle TfrmSettings::GetHandle()
-{
-    Connect();
-    return FBusHandle;
+BusHandle TfrmSettings::GetHandle() {
+  Connect();
+  return FBusHandle;
 }
 
-int TfrmSettings::GetPortAddress() const
-{
-    const QString text = cbPorts->currentText();
-    if (text.trimmed().isEmpty()) {
-        return 0;
-    }
-    return StrToInt(QLatin1Char('$') + text);
+int TfrmSettings::GetPortAddress() const {
+  const QString text = cbPorts->currentText();
+  if (text.trimmed().isEmpty()) {
+    return 0;
+  }
+  return StrToInt(QLatin1Char('$') + text);
 }
 
-int TfrmSettings::GetDeviceAddress() const
-{
-    bool converted = false;
-    const int subAddress = cbAddress->currentText().toInt(&converted, 10);
-    return converted ? subAddress : 0;
+int TfrmSettings::GetDeviceAddress() const {
+  bool converted = false;
+  const int subAddress = cbAddress->currentText().toInt(&converted, 10);
+  return converted ? subAddress : 0;
 }
 
-int TfrmSettings::GetRetryCount() const
-{
-    return trkRetryCount->value();
+int TfrmSettings::GetRetryCount() const { return trkRetryCount->value(); }
+
+int TfrmSettings::GetReadDelay() const { return trkDelay->value(); }
+
+void TfrmSettings::trkDelayChange() {
+  trkDelay->setToolTip(QString::number(trkDelay->value()) + QStringLiteral(" ms"));
 }
 
-int TfrmSettings::GetReadDelay() const
-{
-    return trkDelay->value();
-}
+void TfrmSettings::trkRetryCountChange() { trkRetryCount->setToolTip(QString::number(trkRetryCount->value())); }
 
-void TfrmSettings::trkDelayChange()
-{
-    trkDelay->setToolTip(QString::number(trkDelay->value()) + QStringLiteral(" ms"));
-}
-
-void TfrmSettings::trkRetryCountChange()
-{
-    trkRetryCount->setToolTip(QString::number(trkRetryCount->value()));
-}
-
-void TfrmSettings::showEvent(QShowEvent* event)
-{
-    // Centred on the screen, not on the window that opened it.
-    if (QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
-    QDialog::showEvent(event);
+void TfrmSettings::showEvent(QShowEvent* event) {
+  // Centred on the screen, not on the window that opened it.
+  if (QScreen* screen = this->screen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  QDialog::showEvent(event);
 }

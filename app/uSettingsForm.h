@@ -33,87 +33,87 @@ class QSlider;
 class TIniFile;
 
 class TfrmSettings : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    // iniFileName: the settings file; empty means the default
-    // (DefaultIniFileName).
-    explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString());
-    ~TfrmSettings() override;
+ public:
+  // iniFileName: the settings file; empty means the default
+  // (DefaultIniFileName).
+  explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString());
+  ~TfrmSettings() override;
 
-    TfrmSettings(const TfrmSettings&) = delete;
-    TfrmSettings& operator=(const TfrmSettings&) = delete;
+  TfrmSettings(const TfrmSettings&) = delete;
+  TfrmSettings& operator=(const TfrmSettings&) = delete;
 
-    // The program file's path with its extension replaced by ".ini" (or
-    // ".ini" appended when it has none) while the program's folder is
-    // writable (a build tree, a copied folder). Otherwise (an installed
-    // program) a file of that name in the per-user configuration folder
-    // (QStandardPaths::AppConfigLocation, e.g. ~/.config/horalux_demo/),
-    // which is created if missing.
-    static QString DefaultIniFileName();
+  // The program file's path with its extension replaced by ".ini" (or
+  // ".ini" appended when it has none) while the program's folder is
+  // writable (a build tree, a copied folder). Otherwise (an installed
+  // program) a file of that name in the per-user configuration folder
+  // (QStandardPaths::AppConfigLocation, e.g. ~/.config/horalux_demo/),
+  // which is created if missing.
+  static QString DefaultIniFileName();
 
-    // Reloads the file, shows the dialog modally; on OK closes the connection
-    // and saves, otherwise reloads the file. True when closed with OK.
-    bool ShowSettings();
+  // Reloads the file, shows the dialog modally; on OK closes the connection
+  // and saves, otherwise reloads the file. True when closed with OK.
+  bool ShowSettings();
 
-    // File to controls; a missing file or key gives the defaults, silently.
-    void LoadSettings();
+  // File to controls; a missing file or key gives the defaults, silently.
+  void LoadSettings();
 
-    // Controls to file; the box "Could not write the settings!" when that
-    // fails, after which the caller carries on.
-    void SaveSettings();
+  // Controls to file; the box "Could not write the settings!" when that
+  // fails, after which the caller carries on.
+  void SaveSettings();
 
-    // Opens the bus connection unless one is open; see GetHandle.
-    void Connect();
+  // Opens the bus connection unless one is open; see GetHandle.
+  void Connect();
 
-    // Closes the bus connection if one is open.
-    void Disconnect();
+  // Closes the bus connection if one is open.
+  void Disconnect();
 
-    // Connect, then the open connection's handle.
-    // Silent abort when there is no connection to give: a blank port, the
-    // library missing (with its error box), or the port failing to open
-    // (with its error box).
-    BusHandle GetHandle();
+  // Connect, then the open connection's handle.
+  // Silent abort when there is no connection to give: a blank port, the
+  // library missing (with its error box), or the port failing to open
+  // (with its error box).
+  BusHandle GetHandle();
 
-    // Port base address: the port text read as hexadecimal, 0 when blank.
-    // A text that is not hexadecimal raises ConversionError.
-    int GetPortAddress() const;
+  // Port base address: the port text read as hexadecimal, 0 when blank.
+  // A text that is not hexadecimal raises ConversionError.
+  int GetPortAddress() const;
 
-    // Device sub-address 0..7 (0 when the text does not convert).
-    int GetDeviceAddress() const;
+  // Device sub-address 0..7 (0 when the text does not convert).
+  int GetDeviceAddress() const;
 
-    // Read retries after the first attempt, 1..50.
-    int GetRetryCount() const;
+  // Read retries after the first attempt, 1..50.
+  int GetRetryCount() const;
 
-    // Pause after a failed read attempt in milliseconds, 10..100.
-    int GetReadDelay() const;
+  // Pause after a failed read attempt in milliseconds, 10..100.
+  int GetReadDelay() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
+ protected:
+  void showEvent(QShowEvent* event) override;
 
-private:
-    void CreateControls();
-    void FormCreate(const QString& iniFileName);
-    void FormDestroy();
-    void BeforeDestruction() noexcept;
-    void trkDelayChange();
-    void trkRetryCountChange();
+ private:
+  void CreateControls();
+  void FormCreate(const QString& iniFileName);
+  void FormDestroy();
+  void BeforeDestruction() noexcept;
+  void trkDelayChange();
+  void trkRetryCountChange();
 
-    QGroupBox* GroupBox1 = nullptr;
-    QComboBox* cbPorts = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QComboBox* cbAddress = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QLabel* lblDelay = nullptr;
-    QSlider* trkDelay = nullptr;
-    QLabel* lblRetryCount = nullptr;
-    QSlider* trkRetryCount = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QComboBox* cbPorts = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QComboBox* cbAddress = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QLabel* lblDelay = nullptr;
+  QSlider* trkDelay = nullptr;
+  QLabel* lblRetryCount = nullptr;
+  QSlider* trkRetryCount = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
 
-    std::unique_ptr<TIniFile> FIniFile;
-    BusHandle FBusHandle = nullptr;  // null while no connection is open
+  std::unique_ptr<TIniFile> FIniFile;
+  BusHandle FBusHandle = nullptr;  // null while no connection is open
 };
 
 // The program's one settings dialog, set by the start-up code when it creates

@@ -48,54 +48,42 @@ constexpr char SystemLibraryName[] = "wirelink.dll";
 // Keeps the system from showing a box of its own while a library file is
 // missing; the previous mode is back in force afterwards, however the load ended.
 class QuietLoad {
-public:
-    QuietLoad() : FPrevious(SetErrorMode(SEM_NOOPENFILEERRORBOX)) {}
-    ~QuietLoad() { SetErrorMode(FPrevious); }
-    QuietLoad(const QuietLoad&) = delete;
-    QuietLoad& operator=(const QuietLoad&) = delete;
+ public:
+  QuietLoad() : FPrevious(SetErrorMode(SEM_NOOPENFILEERRORBOX)) {}
+  ~QuietLoad() { SetErrorMode(FPrevious); }
+  QuietLoad(const QuietLoad&) = delete;
+  QuietLoad& operator=(const QuietLoad&) = delete;
 
-private:
-    UINT FPrevious;
+ private:
+  UINT FPrevious;
 };
 
-QString RunningExecutableFolder()
-{
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size()) {
-        return QString();
-    }
-    path.resize(length);
-    return QFileInfo(QString::fromStdWString(path)).absolutePath();
+QString RunningExecutableFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) {
+    return QString();
+  }
+  path.resize(length);
+  return QFileInfo(QString::fromStdWString(path)).absolutePath();
 }
 
-ModuleHandle OpenFile(const QString& absolutePath)
-{
-    // Dependencies of the library come from its own folder, not the working one.
-    const std::wstring native = QDir::toNativeSeparators(absolutePath).toStdWString();
-    return LoadLibraryExW(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+ModuleHandle OpenFile(const QString& absolutePath) {
+  // Dependencies of the library come from its own folder, not the working one.
+  const std::wstring native = QDir::toNativeSeparators(absolutePath).toStdWString();
+  return LoadLibraryExW(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-ModuleHandle OpenFromSystem()
-{
-    return LoadLibraryExA(SystemLibraryName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
+ModuleHandle OpenFromSystem() { return LoadLibraryExA(SystemLibraryName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); }
 
 template <typename Fn>
-Fn FindExport(ModuleHandle handle, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+Fn FindExport(ModuleHandle handle, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
 }
 
-void CloseLibrary(ModuleHandle handle)
-{
-    FreeLibrary(static_cast<HMODULE>(handle));
-}
+void CloseLibrary(ModuleHandle handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-QString LastLoadError()
-{
-    return QStringLiteral("error %1").arg(GetLastError());
-}
+QString LastLoadError() { return QStringLiteral("error %1").arg(GetLastError()); }
 
 #else
 
@@ -104,102 +92,81 @@ QString LastLoadError()
 constexpr char SystemLibraryName[] = "libwirelink.so.1";
 
 // dlopen() never shows anything of its own.
-struct QuietLoad {
-};
+struct QuietLoad {};
 
-QString RunningExecutableFolder()
-{
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return executable.isEmpty() ? QString() : QFileInfo(executable).absolutePath();
+QString RunningExecutableFolder() {
+  const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+  return executable.isEmpty() ? QString() : QFileInfo(executable).absolutePath();
 }
 
-ModuleHandle OpenFile(const QString& absolutePath)
-{
-    return dlopen(QFile::encodeName(absolutePath).constData(), RTLD_NOW | RTLD_LOCAL);
+ModuleHandle OpenFile(const QString& absolutePath) {
+  return dlopen(QFile::encodeName(absolutePath).constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
-ModuleHandle OpenFromSystem()
-{
-    return dlopen(SystemLibraryName, RTLD_NOW | RTLD_LOCAL);
-}
+ModuleHandle OpenFromSystem() { return dlopen(SystemLibraryName, RTLD_NOW | RTLD_LOCAL); }
 
 template <typename Fn>
-Fn FindExport(ModuleHandle handle, const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(handle, name));
+Fn FindExport(ModuleHandle handle, const char* name) {
+  return reinterpret_cast<Fn>(dlsym(handle, name));
 }
 
-void CloseLibrary(ModuleHandle handle)
-{
-    dlclose(handle);
-}
+void CloseLibrary(ModuleHandle handle) { dlclose(handle); }
 
-QString LastLoadError()
-{
-    const char* text = dlerror();
-    return text ? QString::fromLocal8Bit(text) : QString();
+QString LastLoadError() {
+  const char* text = dlerror();
+  return text ? QString::fromLocal8Bit(text) : QString();
 }
 
 #endif
 
 // The platform's load result counts as failed below 32, which covers null.
-bool LoadFailed(ModuleHandle handle)
-{
-    return reinterpret_cast<std::uintptr_t>(handle) < 32;
+bool LoadFailed(ModuleHandle handle) { return reinterpret_cast<std::uintptr_t>(handle) < 32; }
+
+ModuleHandle OpenLibrary() {
+  const QString folder = ProgramFolder();
+  if (!folder.isEmpty() && QDir::isAbsolutePath(folder)) {
+    const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(QString::fromLatin1(LibraryFileName)));
+    const ModuleHandle handle = OpenFile(path);
+    if (!LoadFailed(handle)) {
+      return handle;
+    }
+    qCDebug(lcBinding) << "not loaded from the program folder:" << path << LastLoadError();
+  }
+  if (gSystemSearch) {
+    const ModuleHandle handle = OpenFromSystem();
+    if (!LoadFailed(handle)) {
+      return handle;
+    }
+    qCDebug(lcBinding) << "not found by the system search:" << SystemLibraryName << LastLoadError();
+  }
+  return nullptr;
 }
 
-ModuleHandle OpenLibrary()
-{
-    const QString folder = ProgramFolder();
-    if (!folder.isEmpty() && QDir::isAbsolutePath(folder)) {
-        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(QString::fromLatin1(LibraryFileName)));
-        const ModuleHandle handle = OpenFile(path);
-        if (!LoadFailed(handle)) {
-            return handle;
-        }
-        qCDebug(lcBinding) << "not loaded from the program folder:" << path << LastLoadError();
-    }
-    if (gSystemSearch) {
-        const ModuleHandle handle = OpenFromSystem();
-        if (!LoadFailed(handle)) {
-            return handle;
-        }
-        qCDebug(lcBinding) << "not found by the system search:" << SystemLibraryName << LastLoadError();
-    }
-    return nullptr;
-}
-
-void ClearEntryPoints()
-{
-    gInitialize = nullptr;
-    gUnInitialize = nullptr;
-    gSendByte = nullptr;
-    gReadByte = nullptr;
-    gSendWord = nullptr;
-    gReadWord = nullptr;
-    gSendBuffer = nullptr;
-    gReadBuffer = nullptr;
+void ClearEntryPoints() {
+  gInitialize = nullptr;
+  gUnInitialize = nullptr;
+  gSendByte = nullptr;
+  gReadByte = nullptr;
+  gSendWord = nullptr;
+  gReadWord = nullptr;
+  gSendBuffer = nullptr;
+  gReadBuffer = nullptr;
 }
 
 // Looks the exports up in the order of the interface; true when all eight are there.
-bool BindEntryPoints(ModuleHandle handle)
-{
-    gInitialize = FindExport<InitializeFn>(handle, "Initialize");
-    gUnInitialize = FindExport<UnInitializeFn>(handle, "UnInitialize");
-    gSendByte = FindExport<SendByteFn>(handle, "SendByte");
-    gReadByte = FindExport<ReadByteFn>(handle, "ReadByte");
-    gSendWord = FindExport<SendWordFn>(handle, "SendWord");
-    gReadWord = FindExport<ReadWordFn>(handle, "ReadWord");
-    gSendBuffer = FindExport<SendBufferFn>(handle, "SendBuffer");
-    gReadBuffer = FindExport<ReadBufferFn>(handle, "ReadBuffer");
-    return gInitialize && gUnInitialize && gSendByte && gReadByte && gSendWord && gReadWord && gSendBuffer &&
-           gReadBuffer;
+bool BindEntryPoints(ModuleHandle handle) {
+  gInitialize = FindExport<InitializeFn>(handle, "Initialize");
+  gUnInitialize = FindExport<UnInitializeFn>(handle, "UnInitialize");
+  gSendByte = FindExport<SendByteFn>(handle, "SendByte");
+  gReadByte = FindExport<ReadByteFn>(handle, "ReadByte");
+  gSendWord = FindExport<SendWordFn>(handle, "SendWord");
+  gReadWord = FindExport<ReadWordFn>(handle, "ReadWord");
+  gSendBuffer = FindExport<SendBufferFn>(handle, "SendBuffer");
+  gReadBuffer = FindExport<ReadBufferFn>(handle, "ReadBuffer");
+  return gInitialize && gUnInitialize && gSendByte && gReadByte && gSendWord && gReadWord && gSendBuffer && gReadBuffer;
 }
 
-void ExitStep()
-{
-    UnloadLibraryBinding();
-}
+void ExitStep() { UnloadLibraryBinding(); }
 
 }  // namespace
 
@@ -212,70 +179,55 @@ ReadWordFn const& ReadWord = gReadWord;
 SendBufferFn const& SendBuffer = gSendBuffer;
 ReadBufferFn const& ReadBuffer = gReadBuffer;
 
-bool LibraryLoaded()
-{
-    return gLoaded;
-}
+bool LibraryLoaded() { return gLoaded; }
 
-ModuleHandle LibraryHandle()
-{
-    return gHandle;
-}
+ModuleHandle LibraryHandle() { return gHandle; }
 
-void LoadLibraryBinding()
-{
-    if (gLoaded) {
-        return;
-    }
-    [[maybe_unused]] const QuietLoad quiet;
-    const ModuleHandle handle = OpenLibrary();
-    if (LoadFailed(handle)) {
-        return;
-    }
-    if (!BindEntryPoints(handle)) {
-        qCDebug(lcBinding) << "refused: the library lacks one of the eight exports";
-        ClearEntryPoints();
-        CloseLibrary(handle);
-        return;
-    }
-    gHandle = handle;
-    gLoaded = true;
-    if (!gExitStepRegistered) {
-        gExitStepRegistered = true;
-        std::atexit(ExitStep);
-    }
-}
-
-void UnloadLibraryBinding()
-{
-    const ModuleHandle handle = gHandle;
-    gLoaded = false;
-    gHandle = nullptr;
+void LoadLibraryBinding() {
+  if (gLoaded) {
+    return;
+  }
+  [[maybe_unused]] const QuietLoad quiet;
+  const ModuleHandle handle = OpenLibrary();
+  if (LoadFailed(handle)) {
+    return;
+  }
+  if (!BindEntryPoints(handle)) {
+    qCDebug(lcBinding) << "refused: the library lacks one of the eight exports";
     ClearEntryPoints();
-    if (handle) {
-        CloseLibrary(handle);
-    }
+    CloseLibrary(handle);
+    return;
+  }
+  gHandle = handle;
+  gLoaded = true;
+  if (!gExitStepRegistered) {
+    gExitStepRegistered = true;
+    std::atexit(ExitStep);
+  }
 }
 
-void SetProgramFolder(const QString& folder)
-{
-    gProgramFolder = folder;
+void UnloadLibraryBinding() {
+  const ModuleHandle handle = gHandle;
+  gLoaded = false;
+  gHandle = nullptr;
+  ClearEntryPoints();
+  if (handle) {
+    CloseLibrary(handle);
+  }
 }
 
-QString ProgramFolder()
-{
-    if (!gProgramFolder.isEmpty()) {
-        return gProgramFolder;
-    }
-    if (QCoreApplication::instance()) {
-        return QCoreApplication::applicationDirPath();
-    }
-    return RunningExecutableFolder();
+void SetProgramFolder(const QString& folder) { gProgramFolder = folder; }
+
+QString ProgramFolder() {
+  if (!gProgramFolder.isEmpty()) {
+    return gProgramFolder;
+  }
+  if (QCoreApplication::instance()) {
+    return QCoreApplication::applicationDirPath();
+  }
+  return RunningExecutableFolder();
 }
 
-void SetSystemSearch(bool enabled)
-{
-    gSystemSearch = enabled;
-}
+void SetSystemSearch(bool enabled) { gSystemSearch = enabled; }
 
 }  // namespace uwirelink

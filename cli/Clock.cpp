@@ -101,8 +101,10 @@ int CheckInput(const ClockInput& input) {
 int SetFromText(const CommonOptions& options, const std::string& text, bool hours12) {
   ClockInput input;
   if (!ParseClockText(text, input)) {
-    return Fail(kExitUsage, "--set needs a date and time as \"YYYY-MM-DD hh:mm:ss\" (24-hour) or "
-                            "\"YYYY-MM-DD hh:mm:ss AM|PM\" (12-hour), not '%s'", text.c_str());
+    return Fail(kExitUsage,
+                "--set needs a date and time as \"YYYY-MM-DD hh:mm:ss\" (24-hour) or "
+                "\"YYYY-MM-DD hh:mm:ss AM|PM\" (12-hour), not '%s'",
+                text.c_str());
   }
   if (hours12 && !input.hours12) {
     // The 24-hour time is checked as given, then put into 12-hour mode.

@@ -62,8 +62,8 @@ void PrintJson(const CommonOptions& options, const RegisterImage& image) {
               TimeText(record).c_str(), record.Hours12 ? "true" : "false", record.PM ? "true" : "false",
               DateText(record).c_str(), record.WeekDay, image[udevice::LastClockReg]);
   std::printf("\"temperature\":%s,\"counter\":%u,\"counter_s\":%u,\"counter_ms\":%u,\"counter_us\":%u}\n",
-              TemperatureText(udevice::DecodeTemperature(image)).c_str(), counter, split.seconds,
-              split.milliseconds, split.microseconds);
+              TemperatureText(udevice::DecodeTemperature(image)).c_str(), counter, split.seconds, split.milliseconds,
+              split.microseconds);
 }
 
 }  // namespace

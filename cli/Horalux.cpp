@@ -23,14 +23,16 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fputs("Usage: horalux COMMAND [arguments] [options]\n"
-             "Command-line tools for the Horalux clock chip on a parallel-port I2C bus.\n"
-             "\n"
-             "Commands:\n",
-             to);
+  std::fputs(
+      "Usage: horalux COMMAND [arguments] [options]\n"
+      "Command-line tools for the Horalux clock chip on a parallel-port I2C bus.\n"
+      "\n"
+      "Commands:\n",
+      to);
   for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
-  std::fprintf(to, "\n%s\n"
-                   "horalux COMMAND --help describes a command; horalux --version prints the version.\n",
+  std::fprintf(to,
+               "\n%s\n"
+               "horalux COMMAND --help describes a command; horalux --version prints the version.\n",
                kCommonHelp);
 }
 

@@ -27,8 +27,8 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
   std::fclose(file);
   if (failed) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(readError));
   if (size != kRamSize) {
-    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)",
-                path.c_str(), longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
+    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)", path.c_str(),
+                longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
   }
   std::memcpy(ram, buffer, kRamSize);
   return kExitOk;
@@ -86,12 +86,10 @@ int Load(Bus& bus, const std::string& path, const RamImage& image) {
   }
   RamImage readBack{};
   if (const int read = ReadRam(bus, readBack); read != kExitOk) return read;
-  if (const int compared = Compare(image, readBack, "the RAM reads back otherwise", "wrote");
-      compared != kExitOk) {
+  if (const int compared = Compare(image, readBack, "the RAM reads back otherwise", "wrote"); compared != kExitOk) {
     return compared;
   }
-  std::printf("Loaded '%s' into the RAM (registers 8-63, %u bytes), read back and verified\n", path.c_str(),
-              kRamSize);
+  std::printf("Loaded '%s' into the RAM (registers 8-63, %u bytes), read back and verified\n", path.c_str(), kRamSize);
   return kExitOk;
 }
 

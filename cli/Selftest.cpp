@@ -83,8 +83,9 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
 
   const int32_t sent = bus.SendByte(udevice::RamLast, second[udevice::RamLast]);
   if (sent != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
-                          "acknowledged (code %d)",
+    return Fail(kExitBus,
+                "%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
+                "acknowledged (code %d)",
                 bus.Device().c_str(), udevice::RamLast, second[udevice::RamLast], static_cast<int>(sent));
   }
   std::printf("Register 0x%02X: written back with its own value, acknowledged\n", udevice::RamLast);

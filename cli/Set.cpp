@@ -58,8 +58,8 @@ int RunSet(const CommonOptions& options, const Arguments& args) {
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
   const int32_t sent = bus.SendByte(reg, value);
   if (sent != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "writing register 0x%02X failed: %s did not acknowledge (code %d)", reg,
-                bus.Device().c_str(), static_cast<int>(sent));
+    return Fail(kExitBus, "writing register 0x%02X failed: %s did not acknowledge (code %d)", reg, bus.Device().c_str(),
+                static_cast<int>(sent));
   }
   uint8_t readBack = 0;
   const int32_t read = bus.ReadWithRetries(reg, &readBack, 1);

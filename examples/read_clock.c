@@ -18,14 +18,10 @@
 
 enum { TIME_DATE_REGISTERS = 7 }; /* seconds .. year, registers 0-6 */
 
-static int FromBcd(uint8_t value)
-{
-  return (value >> 4) * 10 + (value & 0x0F);
-}
+static int FromBcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
 
 /* The hours register: bit 6 selects 12-hour mode, where bit 5 is PM. */
-static int Hours24(uint8_t reg)
-{
+static int Hours24(uint8_t reg) {
   if (reg & 0x40) {
     int hours = FromBcd(reg & 0x1F) % 12;
     return (reg & 0x20) ? hours + 12 : hours;
@@ -33,15 +29,13 @@ static int Hours24(uint8_t reg)
   return FromBcd(reg & 0x3F);
 }
 
-static int ParseArgument(const char* text, int base, unsigned long limit, unsigned long* value)
-{
+static int ParseArgument(const char* text, int base, unsigned long limit, unsigned long* value) {
   char* end = NULL;
   *value = strtoul(text, &end, base);
   return end != text && *end == '\0' && *value <= limit;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   unsigned long port = 0x378;
   unsigned long sub = 0;
   if (argc > 3 || (argc > 1 && !ParseArgument(argv[1], 16, 0xFFFF, &port)) ||

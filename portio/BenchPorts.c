@@ -20,11 +20,11 @@ typedef enum TargetPhase {
 
 typedef struct Target {
   TargetPhase phase;
-  TargetPhase next;  /* phase after the acknowledge clock of this frame */
-  unsigned clocks;   /* SCL rises seen in this frame, 0..9 */
-  uint8_t shift;     /* byte being received or sent */
-  int pullsSda;      /* the target holds SDA low */
-  int masterAcked;   /* SDA was low on the ninth clock of a byte sent */
+  TargetPhase next; /* phase after the acknowledge clock of this frame */
+  unsigned clocks;  /* SCL rises seen in this frame, 0..9 */
+  uint8_t shift;    /* byte being received or sent */
+  int pullsSda;     /* the target holds SDA low */
+  int masterAcked;  /* SDA was low on the ninth clock of a byte sent */
   unsigned pointer;
   uint8_t registers[PORTIO_BENCH_REGISTERS];
 } Target;

@@ -40,11 +40,11 @@ typedef char PortioRequestIsTwelveBytes[sizeof(PortioRequest) == PORTIO_REQUEST_
 
 /* How a request ends; the kernel side turns these into NTSTATUS values. */
 typedef enum PortioOutcome {
-  PORTIO_DONE = 0,         /* STATUS_SUCCESS */
-  PORTIO_UNKNOWN_REQUEST,  /* STATUS_INVALID_DEVICE_REQUEST: not one of the two codes */
-  PORTIO_SHORT_BUFFER,     /* STATUS_BUFFER_TOO_SMALL: packet or answer buffer under 12 bytes */
-  PORTIO_BAD_SIZE,         /* STATUS_INVALID_PARAMETER: size other than 1 */
-  PORTIO_PORT_REFUSED      /* STATUS_ACCESS_DENIED: not a register of a parallel port */
+  PORTIO_DONE = 0,        /* STATUS_SUCCESS */
+  PORTIO_UNKNOWN_REQUEST, /* STATUS_INVALID_DEVICE_REQUEST: not one of the two codes */
+  PORTIO_SHORT_BUFFER,    /* STATUS_BUFFER_TOO_SMALL: packet or answer buffer under 12 bytes */
+  PORTIO_BAD_SIZE,        /* STATUS_INVALID_PARAMETER: size other than 1 */
+  PORTIO_PORT_REFUSED     /* STATUS_ACCESS_DENIED: not a register of a parallel port */
 } PortioOutcome;
 
 /* The port access of the build: real I/O instructions, or the in-memory bench. */

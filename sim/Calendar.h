@@ -21,10 +21,10 @@ inline constexpr uint8_t kHoursPmBit = 0x20;      // hours in 12-hour mode: PM
 
 // The clock as the battery keeps it across runs.
 struct ClockSetting {
-  int64_t civilNs = 0;    // the chip's time: ns since 1970-01-01 00:00:00 on its calendar
-  bool hours12 = false;   // the hours register is in 12-hour mode
+  int64_t civilNs = 0;   // the chip's time: ns since 1970-01-01 00:00:00 on its calendar
+  bool hours12 = false;  // the hours register is in 12-hour mode
   bool secondsFlag = false;
-  int weekdayShift = 0;   // chip's day of week minus the calendar's (ISO) day of week, 0..6
+  int weekdayShift = 0;  // chip's day of week minus the calendar's (ISO) day of week, 0..6
 };
 
 class Calendar {

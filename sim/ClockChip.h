@@ -60,12 +60,12 @@ class ClockChip : private I2cDevice {
   std::function<void()> changeHook_;
 
   uint8_t pointer_ = 0;
-  bool pointerNext_ = false;      // the next byte written sets the pointer
-  uint32_t dataBytes_ = 0;        // data bytes written since the last START
-  uint32_t transactions_ = 0;     // transactions addressed to the chip
-  bool firstAddress_ = false;     // no address byte yet in this transaction
+  bool pointerNext_ = false;        // the next byte written sets the pointer
+  uint32_t dataBytes_ = 0;          // data bytes written since the last START
+  uint32_t transactions_ = 0;       // transactions addressed to the chip
+  bool firstAddress_ = false;       // no address byte yet in this transaction
   bool refuseTransaction_ = false;  // a flaky transaction: no address is acknowledged
-  bool changed_ = false;          // the battery's share changed since the last STOP
+  bool changed_ = false;            // the battery's share changed since the last STOP
 };
 
 }  // namespace sim

@@ -2,8 +2,7 @@
 
 namespace sim {
 
-I2cTarget::I2cTarget(I2cDevice& device, bool sclHigh, bool sdaHigh)
-    : device_(device), scl_(sclHigh), sda_(sdaHigh) {}
+I2cTarget::I2cTarget(I2cDevice& device, bool sclHigh, bool sdaHigh) : device_(device), scl_(sclHigh), sda_(sdaHigh) {}
 
 void I2cTarget::OnLines(bool sclHigh, bool sdaHigh) {
   const bool sclSteadyHigh = scl_ && sclHigh;

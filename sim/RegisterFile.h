@@ -29,7 +29,7 @@ inline constexpr int kTemperatureLow = 65;
 inline constexpr int kCounterFirst = 66;  // bits 31..24; 69 holds bits 7..0
 inline constexpr int kFirstReadOnly = 64;
 
-inline constexpr uint16_t kRoomTemperature = 2500;   // 25.00 degrees
+inline constexpr uint16_t kRoomTemperature = 2500;     // 25.00 degrees
 inline constexpr int kTemperatureDriftAmplitude = 25;  // 0.25 degrees
 inline constexpr int64_t kTemperatureDriftPeriodSeconds = 600;
 

@@ -167,8 +167,8 @@ LoadResult LoadStateFile(const std::string& path, StoredState& state, std::strin
   }
   const std::string aside = path + ".corrupt";
   if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    message = "state file '" + path + "' is not readable as a state file and cannot be moved aside: " +
-              std::strerror(errno);
+    message =
+        "state file '" + path + "' is not readable as a state file and cannot be moved aside: " + std::strerror(errno);
     return LoadResult::kFailed;
   }
   message = "state file '" + path + "' is not readable as a state file; moved to '" + aside + "', starting fresh";

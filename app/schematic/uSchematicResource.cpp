@@ -2,8 +2,7 @@
 
 #include <QtGlobal>
 
-void InitSchematicResource()
-{
-    // Q_INIT_RESOURCE has to be used outside any namespace.
-    Q_INIT_RESOURCE(schematic);
+void InitSchematicResource() {
+  // Q_INIT_RESOURCE has to be used outside any namespace.
+  Q_INIT_RESOURCE(schematic);
 }

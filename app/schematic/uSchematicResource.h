@@ -5,10 +5,7 @@
 #include <QString>
 
 // Path of the picture in the program's resources.
-inline QString SchematicResourcePath()
-{
-    return QStringLiteral(":/schematic.jpg");
-}
+inline QString SchematicResourcePath() { return QStringLiteral(":/schematic.jpg"); }
 
 // Registers the picture's resource. Linking horalux_schematic registers it
 // already at start-up; calling this as well is harmless.

@@ -23,7 +23,7 @@ inline constexpr int RegHours = 2;    // last register of the time block
 inline constexpr int RegWeekDay = 3;  // first register of the date block (3..6)
 inline constexpr int RegDay = 4;
 inline constexpr int RegMonth = 5;
-inline constexpr int RegYear = 6;      // last register of the date block
+inline constexpr int RegYear = 6;       // last register of the date block
 inline constexpr int LastClockReg = 7;  // control register; last of the clock block (0..7)
 
 inline constexpr int RamFirst = 8;  // battery-backed RAM, 8..63
@@ -44,16 +44,16 @@ using RegisterImage = std::array<std::uint8_t, RegisterCount>;
 
 // The decoded time and date. Flags are 0 or 1.
 struct ClockRecord {
-    std::uint8_t Hour;         // 1..12 in 12-hour mode, 0..23 in 24-hour mode
-    std::uint8_t Minute;       // 0..59
-    std::uint8_t Second;       // 0..59
-    std::uint8_t Day;          // day of the month, 1..31
-    std::uint8_t WeekDay;      // 1 = Monday .. 7 = Sunday as written by the program
-    std::uint8_t Month;        // 1..12
-    std::uint8_t Year;         // 0..99, calendar year = Year + 2000
-    std::uint8_t SecondsBit7;  // bit 7 of the seconds register, carried, not interpreted
-    std::uint8_t PM;           // PM in 12-hour mode; 0 after decoding a 24-hour register
-    std::uint8_t Hours12;      // the hours register is in 12-hour mode
+  std::uint8_t Hour;         // 1..12 in 12-hour mode, 0..23 in 24-hour mode
+  std::uint8_t Minute;       // 0..59
+  std::uint8_t Second;       // 0..59
+  std::uint8_t Day;          // day of the month, 1..31
+  std::uint8_t WeekDay;      // 1 = Monday .. 7 = Sunday as written by the program
+  std::uint8_t Month;        // 1..12
+  std::uint8_t Year;         // 0..99, calendar year = Year + 2000
+  std::uint8_t SecondsBit7;  // bit 7 of the seconds register, carried, not interpreted
+  std::uint8_t PM;           // PM in 12-hour mode; 0 after decoding a 24-hour register
+  std::uint8_t Hours12;      // the hours register is in 12-hour mode
 };
 
 // ((value div 10) * 16 + value mod 10), low 8 bits: packed BCD for 0..99;

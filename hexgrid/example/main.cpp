@@ -30,8 +30,8 @@ int main(int argc, char* argv[]) {
     bool ok = false;
     const int value = parser.value(option).toInt(&ok, 0);
     if (!ok || value < low || value > high) {
-      std::fprintf(stderr, "Error: --%s must be a number from %d to %d\n",
-                   qPrintable(option.names().first()), low, high);
+      std::fprintf(stderr, "Error: --%s must be a number from %d to %d\n", qPrintable(option.names().first()), low,
+                   high);
       std::exit(2);
     }
     return value;

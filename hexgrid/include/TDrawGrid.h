@@ -92,10 +92,9 @@ class TDrawGrid : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  using TSelectCellEvent =
-      std::function<void(TDrawGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect)>;
-  using TDrawCellEvent = std::function<void(TDrawGrid* Sender, TGridCanvas& Canvas, int32_t ACol,
-                                            int32_t ARow, const QRect& Rect, TGridDrawState State)>;
+  using TSelectCellEvent = std::function<void(TDrawGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect)>;
+  using TDrawCellEvent = std::function<void(TDrawGrid* Sender, TGridCanvas& Canvas, int32_t ACol, int32_t ARow,
+                                            const QRect& Rect, TGridDrawState State)>;
 
   explicit TDrawGrid(QWidget* parent = nullptr);
   ~TDrawGrid() override;
@@ -168,8 +167,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
  protected:
   // Draws a cell on a canvas prepared by the painting loop; raises OnDrawCell.
-  virtual void DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect,
-                        TGridDrawState AState);
+  virtual void DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState);
   // Raises OnSelectCell; false refuses the move.
   virtual bool SelectCell(int32_t ACol, int32_t ARow);
   // The in-place editor's text exchange. The base has no text and no limit.
@@ -213,8 +211,7 @@ class TDrawGrid : public QAbstractScrollArea {
   std::function<int(int32_t)> RowSize() const;
   int32_t FirstColShowing(int32_t last) const;
   int32_t FirstRowShowing(int32_t last) const;
-  static std::vector<TSpan> VisibleSpans(int32_t count, int32_t fixed, int32_t first,
-                                         int extent, int lineWidth,
+  static std::vector<TSpan> VisibleSpans(int32_t count, int32_t fixed, int32_t first, int extent, int lineWidth,
                                          const std::function<int(int32_t)>& sizeOf);
   QRect SpanRect(const TSpan& col, const TSpan& row) const;
   int32_t VisibleRowCount() const;
@@ -240,8 +237,7 @@ class TDrawGrid : public QAbstractScrollArea {
   bool FocusNeighbour(bool next);
 
   void PaintCell(TGridCanvas& canvas, const TSpan& col, const TSpan& row);
-  void PaintLines(QPainter& painter, const std::vector<TSpan>& cols,
-                  const std::vector<TSpan>& rows) const;
+  void PaintLines(QPainter& painter, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows) const;
 
   int32_t colCount_ = 5;
   int32_t rowCount_ = 5;

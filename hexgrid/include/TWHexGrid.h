@@ -91,8 +91,7 @@ class TWHexGrid : public TDrawGrid {
   void SetRowChars(int32_t ARow, const QString& text) const { logic_.SetRowChars(ARow, text); }
 
  protected:
-  void DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect,
-                TGridDrawState AState) override;
+  void DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState) override;
   QString GetEditText(int32_t ACol, int32_t ARow) override;
   void SetEditText(int32_t ACol, int32_t ARow, const QString& value) override;
   int32_t GetEditLimit() override;

@@ -115,8 +115,7 @@ class THexGridLogic {
 
   // The layout the properties ask for, measured with "D" (a digit cell's
   // widest character) and "DD" (the height of a two-digit text).
-  THexLayout ComputeLayout(const TTextMeasurer& measurer, int gridLineWidth,
-                           int scrollBarWidth) const;
+  THexLayout ComputeLayout(const TTextMeasurer& measurer, int gridLineWidth, int scrollBarWidth) const;
 
   // S + (ARow - 1) * N + (ACol - 1), not clipped to the range: the character
   // column names the first address of the next row.

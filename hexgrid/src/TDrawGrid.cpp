@@ -28,8 +28,7 @@ QFont WholePixelFont(QFont font) {
 
 // ---- canvas ----------------------------------------------------------------
 
-TGridCanvas::TGridCanvas(QPainter& painter)
-    : painter_(painter), brushColor_(Qt::white), fontColor_(Qt::black) {}
+TGridCanvas::TGridCanvas(QPainter& painter) : painter_(painter), brushColor_(Qt::white), fontColor_(Qt::black) {}
 
 void TGridCanvas::SetFont(const QFont& font) { painter_.setFont(WholePixelFont(font)); }
 
@@ -44,9 +43,7 @@ void TGridCanvas::TextRect(const QRect& rect, int x, int y, const QString& text)
   painter_.restore();
 }
 
-int TGridCanvas::TextWidth(const QString& text) const {
-  return painter_.fontMetrics().horizontalAdvance(text);
-}
+int TGridCanvas::TextWidth(const QString& text) const { return painter_.fontMetrics().horizontalAdvance(text); }
 
 int TGridCanvas::TextHeight(const QString&) const {
   // The font's cell height (ascent + descent), whatever the text.
@@ -67,8 +64,7 @@ class TInplaceEdit final : public QLineEdit {
     // stop in the focus chain.
     setFocusPolicy(Qt::ClickFocus);
     hide();
-    connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& text) { grid_.EditorTextEdited(text); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { grid_.EditorTextEdited(text); });
   }
 
  protected:
@@ -133,8 +129,7 @@ bool IsTypedText(const QKeyEvent& event) {
 
 }  // namespace
 
-TDrawGrid::TDrawGrid(QWidget* parent)
-    : QAbstractScrollArea(parent), editor_(new TInplaceEdit(*this)) {
+TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent), editor_(new TInplaceEdit(*this)) {
   setFocusPolicy(Qt::StrongFocus);
   // No frame: the fixed cells and the grid lines draw the edges.
   setFrameShape(QFrame::NoFrame);
@@ -230,9 +225,8 @@ void TDrawGrid::ClampCurrent() {
 
 // ---- geometry --------------------------------------------------------------
 
-std::vector<TDrawGrid::TSpan> TDrawGrid::VisibleSpans(int32_t count, int32_t fixed, int32_t first,
-                                                      int extent, int lineWidth,
-                                                      const std::function<int(int32_t)>& sizeOf) {
+std::vector<TDrawGrid::TSpan> TDrawGrid::VisibleSpans(int32_t count, int32_t fixed, int32_t first, int extent,
+                                                      int lineWidth, const std::function<int(int32_t)>& sizeOf) {
   std::vector<TSpan> spans;
   int64_t start = 0;
   const auto add = [&](int32_t i) {
@@ -438,8 +432,7 @@ void TDrawGrid::SetEditorMode(bool value) {
 // hasFocus() follows the focus proxy: the grid counts as focused while its
 // editor has the focus.
 bool TDrawGrid::CanEditShow() const {
-  return (options_ & goEditing) && editorMode_ &&
-         ((options_ & goAlwaysShowEditor) || hasFocus());
+  return (options_ & goEditing) && editorMode_ && ((options_ & goAlwaysShowEditor) || hasFocus());
 }
 
 // Brings the editor to the current cell, or takes it away, as the options,
@@ -540,8 +533,8 @@ bool TDrawGrid::EditorPassesKey(const QKeyEvent& event) const {
 // The cell a navigation key leads to; false for other keys.
 bool TDrawGrid::NavigationTarget(const QKeyEvent& event, int32_t& col, int32_t& row) const {
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  const bool backtab = event.key() == Qt::Key_Backtab ||
-                       (event.key() == Qt::Key_Tab && (event.modifiers() & Qt::ShiftModifier));
+  const bool backtab =
+      event.key() == Qt::Key_Backtab || (event.key() == Qt::Key_Tab && (event.modifiers() & Qt::ShiftModifier));
   const int32_t firstCol = fixedCols_, lastCol = colCount_ - 1;
   const int32_t firstRow = fixedRows_, lastRow = rowCount_ - 1;
   const int64_t page = VisibleRowCount();
@@ -558,12 +551,24 @@ bool TDrawGrid::NavigationTarget(const QKeyEvent& event, int32_t& col, int32_t& 
     return true;
   }
   switch (event.key()) {
-    case Qt::Key_Up: row = std::max(firstRow, row_ - 1); return true;
-    case Qt::Key_Down: row = std::min(lastRow, row_ + 1); return true;
-    case Qt::Key_Left: col = std::max(firstCol, col_ - 1); return true;
-    case Qt::Key_Right: col = std::min(lastCol, col_ + 1); return true;
-    case Qt::Key_PageUp: row = static_cast<int32_t>(std::max<int64_t>(firstRow, row_ - page)); return true;
-    case Qt::Key_PageDown: row = static_cast<int32_t>(std::min<int64_t>(lastRow, row_ + page)); return true;
+    case Qt::Key_Up:
+      row = std::max(firstRow, row_ - 1);
+      return true;
+    case Qt::Key_Down:
+      row = std::min(lastRow, row_ + 1);
+      return true;
+    case Qt::Key_Left:
+      col = std::max(firstCol, col_ - 1);
+      return true;
+    case Qt::Key_Right:
+      col = std::min(lastCol, col_ + 1);
+      return true;
+    case Qt::Key_PageUp:
+      row = static_cast<int32_t>(std::max<int64_t>(firstRow, row_ - page));
+      return true;
+    case Qt::Key_PageDown:
+      row = static_cast<int32_t>(std::min<int64_t>(lastRow, row_ + page));
+      return true;
     case Qt::Key_Home:
       col = firstCol;
       if (ctrl) row = firstRow;
@@ -694,8 +699,7 @@ void TDrawGrid::FontChanged() {
 
 void TDrawGrid::PrepareToPaint(TGridCanvas&) {}
 
-void TDrawGrid::DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect,
-                         TGridDrawState AState) {
+void TDrawGrid::DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState) {
   if (onDrawCell_) {
     const TDrawCellEvent handler = onDrawCell_;
     handler(this, canvas, ACol, ARow, ARect, AState);
@@ -763,14 +767,13 @@ void TDrawGrid::PaintCell(TGridCanvas& canvas, const TSpan& col, const TSpan& ro
   }
 }
 
-void TDrawGrid::PaintLines(QPainter& painter, const std::vector<TSpan>& cols,
-                           const std::vector<TSpan>& rows) const {
+void TDrawGrid::PaintLines(QPainter& painter, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows) const {
   if (gridLineWidth_ == 0 || cols.empty() || rows.empty()) return;
   const QColor colour = palette().color(QPalette::Mid);
-  const int right = static_cast<int>(std::min<int64_t>(
-      cols.back().Start + cols.back().Size + gridLineWidth_, viewport()->width()));
-  const int bottom = static_cast<int>(std::min<int64_t>(
-      rows.back().Start + rows.back().Size + gridLineWidth_, viewport()->height()));
+  const int right =
+      static_cast<int>(std::min<int64_t>(cols.back().Start + cols.back().Size + gridLineWidth_, viewport()->width()));
+  const int bottom =
+      static_cast<int>(std::min<int64_t>(rows.back().Start + rows.back().Size + gridLineWidth_, viewport()->height()));
   for (const TSpan& col : cols) {
     const int64_t x = col.Start + col.Size;
     if (x < right) painter.fillRect(QRect(static_cast<int>(x), 0, gridLineWidth_, bottom), colour);

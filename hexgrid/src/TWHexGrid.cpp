@@ -66,9 +66,7 @@ void TWHexGrid::SetAdr(int32_t value) {
   if (cell.Row != Row()) SetRow(cell.Row);
 }
 
-QWidget* TWHexGrid::OwnerForm() const {
-  return parentWidget() != nullptr ? window() : nullptr;
-}
+QWidget* TWHexGrid::OwnerForm() const { return parentWidget() != nullptr ? window() : nullptr; }
 
 // Runs at the start of every paint, so the whole pass draws with the new
 // geometry; the layout is never applied halfway through drawing the cells.
@@ -76,8 +74,8 @@ void TWHexGrid::PrepareToPaint(TGridCanvas& canvas) { UpdateLayout(canvas); }
 
 void TWHexGrid::UpdateLayout(const TTextMeasurer& measurer) {
   if (!logic_.LayoutPending()) return;
-  const THexLayout layout = logic_.ComputeLayout(
-      measurer, GridLineWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+  const THexLayout layout =
+      logic_.ComputeLayout(measurer, GridLineWidth(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
   SetColCount(layout.ColCount);
   if (layout.RowCount) SetRowCount(*layout.RowCount);
   if (layout.AutoSized) {
@@ -93,8 +91,7 @@ void TWHexGrid::UpdateLayout(const TTextMeasurer& measurer) {
   logic_.LayoutApplied();
 }
 
-void TWHexGrid::DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect,
-                         TGridDrawState AState) {
+void TWHexGrid::DrawCell(TGridCanvas& canvas, int32_t ACol, int32_t ARow, const QRect& ARect, TGridDrawState AState) {
   const QString text = logic_.CellText(ACol, ARow);
   if (!text.isEmpty()) canvas.TextRect(ARect, ARect.left() + 2, ARect.top() + 2, text);
   TDrawGrid::DrawCell(canvas, ACol, ARow, ARect, AState);

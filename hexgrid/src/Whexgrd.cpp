@@ -8,9 +8,7 @@ namespace Whexgrd {
 namespace {
 
 // 32-bit two's-complement wrap-around of a wider result.
-int32_t Wrap32(int64_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
+int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 // Pixel sizes saturate instead of wrapping.
 int ClampPixels(int64_t value) {
@@ -44,17 +42,11 @@ QString HexText(int32_t value, int minDigits) {
   return QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(minDigits, u'0');
 }
 
-QString FormatAdr(int32_t value, int32_t last) {
-  return HexText(value, HexDigits(last));
-}
+QString FormatAdr(int32_t value, int32_t last) { return HexText(value, HexDigits(last)); }
 
-QChar ByteToChar(uint8_t b) {
-  return b < 0x20 ? QChar(u'.') : QChar(static_cast<char16_t>(b));
-}
+QChar ByteToChar(uint8_t b) { return b < 0x20 ? QChar(u'.') : QChar(static_cast<char16_t>(b)); }
 
-uint8_t CharToByte(QChar c) {
-  return c.unicode() <= 0xFF ? static_cast<uint8_t>(c.unicode()) : uint8_t{'?'};
-}
+uint8_t CharToByte(QChar c) { return c.unicode() <= 0xFF ? static_cast<uint8_t>(c.unicode()) : uint8_t{'?'}; }
 
 bool IsHexStr(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
@@ -82,17 +74,14 @@ bool THexGridLogic::SetLayoutFlag(bool& field, bool value) {
   return true;
 }
 
-bool THexGridLogic::SetHexColCount(int32_t value) {
-  return value >= 1 && SetLayoutValue(hexColCount_, value);
-}
+bool THexGridLogic::SetHexColCount(int32_t value) { return value >= 1 && SetLayoutValue(hexColCount_, value); }
 
 bool THexGridLogic::SetHexStartAdr(int32_t value) { return SetLayoutValue(hexStartAdr_, value); }
 bool THexGridLogic::SetHexEndAdr(int32_t value) { return SetLayoutValue(hexEndAdr_, value); }
 bool THexGridLogic::SetAutoSizeCells(bool value) { return SetLayoutFlag(autoSizeCells_, value); }
 bool THexGridLogic::SetAutoSizeForm(bool value) { return SetLayoutFlag(autoSizeForm_, value); }
 
-THexLayout THexGridLogic::ComputeLayout(const TTextMeasurer& measurer, int gridLineWidth,
-                                        int scrollBarWidth) const {
+THexLayout THexGridLogic::ComputeLayout(const TTextMeasurer& measurer, int gridLineWidth, int scrollBarWidth) const {
   const int64_t n = hexColCount_;
   THexLayout layout;
   layout.ColCount = Wrap32(n + 2);
@@ -104,13 +93,11 @@ THexLayout THexGridLogic::ComputeLayout(const TTextMeasurer& measurer, int gridL
   const int64_t w = measurer.TextWidth(QStringLiteral("D"));
   layout.AutoSized = true;
   layout.ByteColWidth = ClampPixels(2 * w + 4);
-  layout.AddressColWidth =
-      ClampPixels(std::max(HexDigits(hexStartAdr_), HexDigits(hexEndAdr_)) * w + 4);
+  layout.AddressColWidth = ClampPixels(std::max(HexDigits(hexStartAdr_), HexDigits(hexEndAdr_)) * w + 4);
   layout.CharColWidth = ClampPixels(n * w + 4);
   layout.RowHeight = ClampPixels(int64_t{measurer.TextHeight(QStringLiteral("DD"))} + 4);
   if (autoSizeForm_) {
-    const int64_t columns =
-        int64_t{layout.AddressColWidth} + n * layout.ByteColWidth + layout.CharColWidth;
+    const int64_t columns = int64_t{layout.AddressColWidth} + n * layout.ByteColWidth + layout.CharColWidth;
     layout.FormClientWidth = ClampPixels(columns + (n + 3) * gridLineWidth + scrollBarWidth);
   }
   return layout;

@@ -6,17 +6,16 @@
 
 #include "uMessageDlg.h"
 
-inline QString KindName(TMsgDlgType kind)
-{
-    switch (kind) {
+inline QString KindName(TMsgDlgType kind) {
+  switch (kind) {
     case TMsgDlgType::mtWarning:
-        return QStringLiteral("mtWarning");
+      return QStringLiteral("mtWarning");
     case TMsgDlgType::mtError:
-        return QStringLiteral("mtError");
+      return QStringLiteral("mtError");
     case TMsgDlgType::mtInformation:
-        break;
-    }
-    return QStringLiteral("mtInformation");
+      break;
+  }
+  return QStringLiteral("mtInformation");
 }
 
 #endif  // MESSAGEKINDS_H

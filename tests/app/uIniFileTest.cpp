@@ -12,77 +12,72 @@
 namespace {
 
 class IniFileTest : public ::testing::Test {
-protected:
-    QString PathOf(const QString& name) const { return FFolder.filePath(name); }
+ protected:
+  QString PathOf(const QString& name) const { return FFolder.filePath(name); }
 
-    QString WriteText(const QString& name, const QByteArray& text) const
-    {
-        QFile file(PathOf(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return file.fileName();
-    }
+  QString WriteText(const QString& name, const QByteArray& text) const {
+    QFile file(PathOf(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return file.fileName();
+  }
 
-    static QString ReadText(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<unreadable>");
-    }
+  static QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<unreadable>");
+  }
 
-    QTemporaryDir FFolder;
+  QTemporaryDir FFolder;
 };
 
-TEST_F(IniFileTest, FindsKeysWhateverTheirLetterCaseAndLineEnds)
-{
-    TIniFile ini(WriteText(QStringLiteral("a.ini"), "[port]\r\naddress = 3bc \r\n[Read]\r\nDelay=$1E\r\n"));
+TEST_F(IniFileTest, FindsKeysWhateverTheirLetterCaseAndLineEnds) {
+  TIniFile ini(WriteText(QStringLiteral("a.ini"), "[port]\r\naddress = 3bc \r\n[Read]\r\nDelay=$1E\r\n"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378")),
+            QStringLiteral("3bc"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("READ"), QStringLiteral("delay"), 20), 30);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Read"), QStringLiteral("RetriesCount"), 15), 15);
+}
+
+TEST_F(IniFileTest, ReadsDefaultsFromAPathItCannotReadAndRefusesToWriteIt) {
+  ASSERT_TRUE(QDir(FFolder.path()).mkdir(QStringLiteral("folder.ini")));
+  const QString paths[] = {
+      PathOf(QStringLiteral("folder.ini")),            // a folder where the file should be
+      PathOf(QStringLiteral("missing/settings.ini")),  // a folder that does not exist
+  };
+  for (const QString& path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    TIniFile ini(path);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378")),
-              QStringLiteral("3bc"));
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("READ"), QStringLiteral("delay"), 20), 30);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Read"), QStringLiteral("RetriesCount"), 15), 15);
+              QStringLiteral("378"));
+    EXPECT_THROW(ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("3BC")),
+                 EIniFileException);
+  }
+  EXPECT_TRUE(QFileInfo(paths[0]).isDir());
+  EXPECT_FALSE(QFileInfo::exists(paths[1]));
 }
 
-TEST_F(IniFileTest, ReadsDefaultsFromAPathItCannotReadAndRefusesToWriteIt)
-{
-    ASSERT_TRUE(QDir(FFolder.path()).mkdir(QStringLiteral("folder.ini")));
-    const QString paths[] = {
-        PathOf(QStringLiteral("folder.ini")),          // a folder where the file should be
-        PathOf(QStringLiteral("missing/settings.ini")),  // a folder that does not exist
-    };
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.toStdString());
-        TIniFile ini(path);
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378")),
-                  QStringLiteral("378"));
-        EXPECT_THROW(ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("3BC")),
-                     EIniFileException);
+TEST_F(IniFileTest, KeepsEveryCommentOnceOverRepeatedWrites) {
+  struct Case {
+    const char* text;
+    const char* comments[2];
+  };
+  const Case cases[] = {
+      {"; only a comment\n; and another\n", {"; only a comment", "; and another"}},
+      {"[Port]\nAddress=278\n; at the end\n# also at the end\n", {"; at the end", "# also at the end"}},
+      {"; before\n[Port]\n; inside\nAddress=278\n", {"; before", "; inside"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TIniFile ini(WriteText(QStringLiteral("c.ini"), c.text));
+    ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378"));
+    const QString once = ReadText(ini.FileName());
+    ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378"));
+    EXPECT_EQ(ReadText(ini.FileName()), once);
+    for (const char* comment : c.comments) {
+      EXPECT_EQ(once.count(QString::fromUtf8(comment)), 1) << once.toStdString();
     }
-    EXPECT_TRUE(QFileInfo(paths[0]).isDir());
-    EXPECT_FALSE(QFileInfo::exists(paths[1]));
-}
-
-TEST_F(IniFileTest, KeepsEveryCommentOnceOverRepeatedWrites)
-{
-    struct Case {
-        const char* text;
-        const char* comments[2];
-    };
-    const Case cases[] = {
-        {"; only a comment\n; and another\n", {"; only a comment", "; and another"}},
-        {"[Port]\nAddress=278\n; at the end\n# also at the end\n", {"; at the end", "# also at the end"}},
-        {"; before\n[Port]\n; inside\nAddress=278\n", {"; before", "; inside"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TIniFile ini(WriteText(QStringLiteral("c.ini"), c.text));
-        ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378"));
-        const QString once = ReadText(ini.FileName());
-        ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378"));
-        EXPECT_EQ(ReadText(ini.FileName()), once);
-        for (const char* comment : c.comments) {
-            EXPECT_EQ(once.count(QString::fromUtf8(comment)), 1) << once.toStdString();
-        }
-        EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QString()), QStringLiteral("378"));
-    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QString()), QStringLiteral("378"));
+  }
 }
 
 }  // namespace

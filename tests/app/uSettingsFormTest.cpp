@@ -30,99 +30,85 @@ namespace {
 const QString FakeFolder = QStringLiteral(FAKE_COMPLETE_DIR);
 
 template <typename Fn>
-Fn FakeFunction(const char* name)
-{
-    void* handle = uwirelink::LibraryHandle();
-    return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+Fn FakeFunction(const char* name) {
+  void* handle = uwirelink::LibraryHandle();
+  return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
 }
 
 // The calls the stand-in library has seen since it was loaded or reset.
-QString FakeCalls()
-{
-    const auto calls = FakeFunction<const char* (*)()>("FakeCalls");
-    return calls ? QString::fromLatin1(calls()) : QStringLiteral("<no library loaded>");
+QString FakeCalls() {
+  const auto calls = FakeFunction<const char* (*)()>("FakeCalls");
+  return calls ? QString::fromLatin1(calls()) : QStringLiteral("<no library loaded>");
 }
 
-void FakeReset()
-{
-    if (const auto reset = FakeFunction<void (*)()>("FakeReset")) {
-        reset();
-    }
+void FakeReset() {
+  if (const auto reset = FakeFunction<void (*)()>("FakeReset")) {
+    reset();
+  }
 }
 
-void FakeSetInitializeResult(int result)
-{
-    if (const auto set = FakeFunction<void (*)(int)>("FakeSetInitializeResult")) {
-        set(result);
-    }
+void FakeSetInitializeResult(int result) {
+  if (const auto set = FakeFunction<void (*)(int)>("FakeSetInitializeResult")) {
+    set(result);
+  }
 }
 
 // The port in the settings file at the moment UnInitialize ran.
 QString gWatchedFile;
 QString gPortAtUnInitialize;
 
-void NotePortAtUnInitialize()
-{
-    gPortAtUnInitialize = TIniFile(gWatchedFile).ReadString(QStringLiteral("Port"), QStringLiteral("Address"), {});
+void NotePortAtUnInitialize() {
+  gPortAtUnInitialize = TIniFile(gWatchedFile).ReadString(QStringLiteral("Port"), QStringLiteral("Address"), {});
 }
 
-void FakeSetUnInitializeHook(void (*hook)())
-{
-    if (const auto set = FakeFunction<void (*)(void (*)())>("FakeSetUnInitializeHook")) {
-        set(hook);
-    }
+void FakeSetUnInitializeHook(void (*hook)()) {
+  if (const auto set = FakeFunction<void (*)(void (*)())>("FakeSetUnInitializeHook")) {
+    set(hook);
+  }
 }
 
 const QString WriteFailed = QStringLiteral("mtError|Error|Could not write the settings!");
 
 // GetHandle as an event handler calls it: null when the operation was ended.
-BusHandle HandleOf(TfrmSettings& form)
-{
-    BusHandle handle = nullptr;
-    RunGuarded([&] { handle = form.GetHandle(); });
-    return handle;
+BusHandle HandleOf(TfrmSettings& form) {
+  BusHandle handle = nullptr;
+  RunGuarded([&] { handle = form.GetHandle(); });
+  return handle;
 }
 
-QString ReadSetting(const QString& path, const char* section, const char* key)
-{
-    return TIniFile(path).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<missing>"));
+QString ReadSetting(const QString& path, const char* section, const char* key) {
+  return TIniFile(path).ReadString(QLatin1String(section), QLatin1String(key), QStringLiteral("<missing>"));
 }
 
 // The file's lines without blank ones.
-QStringList FileLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {QStringLiteral("<unreadable>")};
+QStringList FileLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {QStringLiteral("<unreadable>")};
+  }
+  QStringList lines;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (!line.trimmed().isEmpty()) {
+      lines << QString::fromUtf8(line.trimmed());
     }
-    QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty()) {
-            lines << QString::fromUtf8(line.trimmed());
-        }
-    }
-    return lines;
+  }
+  return lines;
 }
 
 template <typename T>
-T* Child(TfrmSettings& form, const char* name)
-{
-    T* child = form.findChild<T*>(QLatin1String(name));
-    if (!child) {
-        qFatal("no control %s", name);
-    }
-    return child;
+T* Child(TfrmSettings& form, const char* name) {
+  T* child = form.findChild<T*>(QLatin1String(name));
+  if (!child) {
+    qFatal("no control %s", name);
+  }
+  return child;
 }
 
-void ClickOk(TfrmSettings& form)
-{
-    QTest::mouseClick(Child<QPushButton>(form, "btnOK"), Qt::LeftButton);
-}
+void ClickOk(TfrmSettings& form) { QTest::mouseClick(Child<QPushButton>(form, "btnOK"), Qt::LeftButton); }
 
-void PressKey(TfrmSettings& form, Qt::Key key)
-{
-    QWidget* focus = form.focusWidget();
-    QTest::keyClick(focus ? focus : &form, key);
+void PressKey(TfrmSettings& form, Qt::Key key) {
+  QWidget* focus = form.focusWidget();
+  QTest::keyClick(focus ? focus : &form, key);
 }
 
 }  // namespace
@@ -131,486 +117,465 @@ using FormStep = std::function<void(TfrmSettings&)>;
 Q_DECLARE_METATYPE(FormStep)
 
 class TestSettingsForm : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void init();
-    void cleanup();
+ private slots:
+  void init();
+  void cleanup();
 
-    void firstStartWritesTheDefaultsInOrder();
-    void storedValuesAreNormalised_data();
-    void storedValuesAreNormalised();
-    void userContentSurvivesSaving();
-    void okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort();
-    void closingTheDialog_data();
-    void closingTheDialog();
-    void failedConnectionEndsTheOperation_data();
-    void failedConnectionEndsTheOperation();
-    void unwritableFile_data();
-    void unwritableFile();
-    void destructionClosesTheConnection();
-    void layoutFollowsTheDesign();
-    void everyControlHasAnAccessibleName();
+  void firstStartWritesTheDefaultsInOrder();
+  void storedValuesAreNormalised_data();
+  void storedValuesAreNormalised();
+  void userContentSurvivesSaving();
+  void okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort();
+  void closingTheDialog_data();
+  void closingTheDialog();
+  void failedConnectionEndsTheOperation_data();
+  void failedConnectionEndsTheOperation();
+  void unwritableFile_data();
+  void unwritableFile();
+  void destructionClosesTheConnection();
+  void layoutFollowsTheDesign();
+  void everyControlHasAnAccessibleName();
 
-private:
-    QString IniPath() const { return FFolder->filePath(QStringLiteral("horalux_demo.ini")); }
-    void WriteIni(const QByteArray& text) const;
-    // ShowSettings, with inside run once the dialog is up (it must close it).
-    bool RunDialog(TfrmSettings& form, const FormStep& inside);
+ private:
+  QString IniPath() const { return FFolder->filePath(QStringLiteral("horalux_demo.ini")); }
+  void WriteIni(const QByteArray& text) const;
+  // ShowSettings, with inside run once the dialog is up (it must close it).
+  bool RunDialog(TfrmSettings& form, const FormStep& inside);
 
-    std::unique_ptr<QTemporaryDir> FFolder;
-    QStringList FMessages;
-    TMessageHandler FPreviousHandler;
+  std::unique_ptr<QTemporaryDir> FFolder;
+  QStringList FMessages;
+  TMessageHandler FPreviousHandler;
 };
 
-void TestSettingsForm::init()
-{
-    FFolder = std::make_unique<QTemporaryDir>();
-    QVERIFY(FFolder->isValid());
-    FMessages.clear();
-    FPreviousHandler = SetMessageHandler([this](const TMessage& message) {
-        FMessages << KindName(message.kind) + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
-    });
-    uwirelink::SetSystemSearch(false);
-    uwirelink::SetProgramFolder(FakeFolder);
-    uwirelink::LoadLibraryBinding();
-    QVERIFY(uwirelink::LibraryLoaded());
-    FakeReset();
+void TestSettingsForm::init() {
+  FFolder = std::make_unique<QTemporaryDir>();
+  QVERIFY(FFolder->isValid());
+  FMessages.clear();
+  FPreviousHandler = SetMessageHandler([this](const TMessage& message) {
+    FMessages << KindName(message.kind) + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
+  });
+  uwirelink::SetSystemSearch(false);
+  uwirelink::SetProgramFolder(FakeFolder);
+  uwirelink::LoadLibraryBinding();
+  QVERIFY(uwirelink::LibraryLoaded());
+  FakeReset();
 }
 
-void TestSettingsForm::cleanup()
-{
-    SetMessageHandler(FPreviousHandler);
+void TestSettingsForm::cleanup() {
+  SetMessageHandler(FPreviousHandler);
+  uwirelink::UnloadLibraryBinding();
+  uwirelink::SetProgramFolder(QString());
+  uwirelink::SetSystemSearch(true);
+  gWatchedFile.clear();
+  gPortAtUnInitialize.clear();
+  FFolder.reset();
+}
+
+void TestSettingsForm::WriteIni(const QByteArray& text) const {
+  QFile file(IniPath());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+bool TestSettingsForm::RunDialog(TfrmSettings& form, const FormStep& inside) {
+  // A step that fails before closing the dialog must not hang the run.
+  QTimer guard;
+  guard.setSingleShot(true);
+  connect(&guard, &QTimer::timeout, &form, [&form] {
+    qWarning("the dialog was still open");
+    form.reject();
+  });
+  guard.start(10000);
+  QTimer::singleShot(0, &form, [&form, inside] { inside(form); });
+  return form.ShowSettings();
+}
+
+void TestSettingsForm::firstStartWritesTheDefaultsInOrder() {
+  TfrmSettings form(nullptr, IniPath());
+  const QStringList expected = {
+      "[Port]", "Address=378", "[Device]", "Address=0", "[Read]", "Delay=20", "RetriesCount=15",
+  };
+  QCOMPARE(FileLines(IniPath()), expected);
+  QCOMPARE(FMessages, QStringList());
+  QCOMPARE(form.GetPortAddress(), 0x378);
+  QCOMPARE(form.GetDeviceAddress(), 0);
+  QCOMPARE(form.GetReadDelay(), 20);
+  QCOMPARE(form.GetRetryCount(), 15);
+  QCOMPARE(FakeCalls(), QString());  // the connection is opened on first use only
+}
+
+void TestSettingsForm::storedValuesAreNormalised_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QString>("written");
+
+  QTest::newRow("port 3bc") << QByteArray("[Port]\nAddress=3bc\n") << "3BC";
+  QTest::newRow("port 2F8, not in the list") << QByteArray("[Port]\nAddress=2F8\n") << "378";
+  QTest::newRow("port blank") << QByteArray("[Port]\nAddress=\n") << "378";
+  QTest::newRow("device 7") << QByteArray("[Device]\nAddress=7\n") << "7";
+  QTest::newRow("device 8") << QByteArray("[Device]\nAddress=8\n") << "0";
+  QTest::newRow("delay 5") << QByteArray("[Read]\nDelay=5\n") << "10";
+  QTest::newRow("delay 500") << QByteArray("[Read]\nDelay=500\n") << "100";
+  QTest::newRow("delay abc") << QByteArray("[Read]\nDelay=abc\n") << "20";
+  QTest::newRow("delay 0x1E") << QByteArray("[Read]\nDelay=0x1E\n") << "30";
+  QTest::newRow("delay $32") << QByteArray("[Read]\nDelay=$32\n") << "50";
+  QTest::newRow("delay -5") << QByteArray("[Read]\nDelay=-5\n") << "10";
+  QTest::newRow("retries 0") << QByteArray("[Read]\nRetriesCount=0\n") << "1";
+  QTest::newRow("retries 99") << QByteArray("[Read]\nRetriesCount=99\n") << "50";
+  QTest::newRow("retries 0X0A") << QByteArray("[Read]\nRetriesCount=0X0A\n") << "10";
+  QTest::newRow("retries beyond 32 bits") << QByteArray("[Read]\nRetriesCount=4294967306\n") << "15";
+}
+
+void TestSettingsForm::storedValuesAreNormalised() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, written);
+  WriteIni(file);
+  const QString section = QString::fromLatin1(file.mid(1, file.indexOf(']') - 1));
+  const QString key = QString::fromLatin1(file.mid(file.indexOf('\n') + 1, file.indexOf('=') - file.indexOf('\n') - 1));
+
+  TfrmSettings form(nullptr, IniPath());
+
+  QCOMPARE(TIniFile(IniPath()).ReadString(section, key, QStringLiteral("<missing>")), written);
+  QCOMPARE(FMessages, QStringList());
+  // What was written is what is in force.
+  if (section == QLatin1String("Port")) {
+    QCOMPARE(form.GetPortAddress(), written.toInt(nullptr, 16));
+  } else if (section == QLatin1String("Device")) {
+    QCOMPARE(form.GetDeviceAddress(), written.toInt());
+  } else if (key == QLatin1String("Delay")) {
+    QCOMPARE(form.GetReadDelay(), written.toInt());
+    QCOMPARE(Child<QSlider>(form, "trkDelay")->toolTip(), written + QStringLiteral(" ms"));
+  } else {
+    QCOMPARE(form.GetRetryCount(), written.toInt());
+    QCOMPARE(Child<QSlider>(form, "trkRetryCount")->toolTip(), written);
+  }
+}
+
+void TestSettingsForm::userContentSurvivesSaving() {
+  WriteIni(
+      "; Bench 3, left drawer\n"
+      "[Operator]\n"
+      "; who set this up\n"
+      "Name=Kim\n"
+      "\n"
+      "[port]\n"
+      "; the adapter card\n"
+      "address=3bc\n"
+      "Card=PCI\n"
+      "[Read]\n"
+      "Delay=30\n"
+      "; end of settings\n");
+  TfrmSettings form(nullptr, IniPath());
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("278"));
+    ClickOk(f);
+  }));
+
+  const QStringList lines = FileLines(IniPath());
+  for (const char* kept : {"; Bench 3, left drawer", "[Operator]", "; who set this up", "Name=Kim",
+                           "; the adapter card", "Card=PCI", "Delay=30", "; end of settings"}) {
+    QVERIFY2(lines.count(QLatin1String(kept)) == 1, kept);
+  }
+  QVERIFY(lines.contains(QStringLiteral("Address=278"), Qt::CaseInsensitive));
+  QVERIFY(lines.contains(QStringLiteral("RetriesCount=15")));
+  QVERIFY(lines.indexOf(QStringLiteral("[Operator]")) < lines.indexOf(QStringLiteral("[port]")));
+  QCOMPARE(lines.last(), QStringLiteral("; end of settings"));
+  QCOMPARE(FMessages, QStringList());
+}
+
+void TestSettingsForm::okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort() {
+  TfrmSettings form(nullptr, IniPath());
+  QVERIFY(HandleOf(form) != nullptr);
+  gWatchedFile = IniPath();
+  FakeSetUnInitializeHook(&NotePortAtUnInitialize);
+
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("3BC"));
+    Child<QComboBox>(f, "cbAddress")->setCurrentText(QStringLiteral("5"));
+    ClickOk(f);
+  }));
+
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
+  QCOMPARE(gPortAtUnInitialize, QStringLiteral("378"));  // not yet saved then
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("3BC"));
+  QCOMPARE(ReadSetting(IniPath(), "Device", "Address"), QStringLiteral("5"));
+
+  QVERIFY(HandleOf(form) != nullptr);
+  QVERIFY(HandleOf(form) != nullptr);  // open: no second Initialize
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x3BC) "));
+  QCOMPARE(form.GetDeviceAddress(), 5);
+}
+
+void TestSettingsForm::closingTheDialog_data() {
+  QTest::addColumn<FormStep>("closeIt");
+  QTest::addColumn<bool>("confirmed");
+
+  QTest::newRow("OK") << FormStep(&ClickOk) << true;
+  QTest::newRow("Enter") << FormStep([](TfrmSettings& f) { PressKey(f, Qt::Key_Return); }) << true;
+  QTest::newRow("Cancel") << FormStep([](TfrmSettings& f) {
+    QTest::mouseClick(Child<QPushButton>(f, "btnCancel"), Qt::LeftButton);
+  }) << false;
+  QTest::newRow("Esc") << FormStep([](TfrmSettings& f) { PressKey(f, Qt::Key_Escape); }) << false;
+  QTest::newRow("close box") << FormStep([](TfrmSettings& f) { f.close(); }) << false;
+}
+
+void TestSettingsForm::closingTheDialog() {
+  QFETCH(FormStep, closeIt);
+  QFETCH(bool, confirmed);
+  TfrmSettings form(nullptr, IniPath());
+  QVERIFY(HandleOf(form) != nullptr);
+
+  int portWhileOpen = 0;
+  QCOMPARE(RunDialog(form,
+                     [&](TfrmSettings& f) {
+                       Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("278"));
+                       // What the dialog shows is in force at once, saved or not.
+                       portWhileOpen = f.GetPortAddress();
+                       closeIt(f);
+                     }),
+           confirmed);
+
+  QCOMPARE(portWhileOpen, 0x278);
+  const QString kept = confirmed ? QStringLiteral("278") : QStringLiteral("378");
+  QCOMPARE(Child<QComboBox>(form, "cbPorts")->currentText(), kept);
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), kept);
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), confirmed ? QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x278) ")
+                                  : QStringLiteral("Initialize(0x378) "));
+  QCOMPARE(FMessages, QStringList());
+}
+
+void TestSettingsForm::failedConnectionEndsTheOperation_data() {
+  QTest::addColumn<FormStep>("breakIt");
+  QTest::addColumn<FormStep>("mendIt");
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<QString>("calls");
+
+  const auto selectPort = [](int index) {
+    return FormStep([index](TfrmSettings& f) { Child<QComboBox>(f, "cbPorts")->setCurrentIndex(index); });
+  };
+  // Rows are made before init() runs, so folders are looked up when a step runs.
+  const auto libraryFolder = [this] { return FFolder->filePath(QStringLiteral("lib")); };
+
+  QTest::newRow("port blank") << selectPort(-1) << selectPort(0) << QStringList() << "Initialize(0x378) ";
+  QTest::newRow("library missing") << FormStep([libraryFolder](TfrmSettings&) {
     uwirelink::UnloadLibraryBinding();
-    uwirelink::SetProgramFolder(QString());
-    uwirelink::SetSystemSearch(true);
-    gWatchedFile.clear();
-    gPortAtUnInitialize.clear();
-    FFolder.reset();
+    QVERIFY(QDir().mkpath(libraryFolder()));
+    uwirelink::SetProgramFolder(libraryFolder());
+  }) << FormStep([libraryFolder](TfrmSettings&) {
+    QVERIFY(QFile::copy(FakeFolder + QStringLiteral("/libwirelink.so"),
+                        libraryFolder() + QStringLiteral("/libwirelink.so")));
+  })
+                                   << QStringList{QStringLiteral(
+                                                      "mtError|Error|The required library \"%1\" could not be loaded!")
+                                                      .arg(QLatin1String(uwirelink::LibraryFileName))}
+                                   << "Initialize(0x378) ";
+  QTest::newRow("port fails to open") << FormStep([](TfrmSettings&) { FakeSetInitializeResult(-3); })
+                                      << FormStep([](TfrmSettings&) { FakeSetInitializeResult(0); })
+                                      << QStringList{QStringLiteral("mtError|Error|Could not initialize port!")}
+                                      << "Initialize(0x378) Initialize(0x378) ";
+  QTest::newRow("port not hexadecimal") << FormStep([](TfrmSettings& f) {
+    auto* ports = Child<QComboBox>(f, "cbPorts");
+    ports->addItem(QStringLiteral("37G"));
+    ports->setCurrentText(QStringLiteral("37G"));
+  }) << selectPort(0) << QStringList{QStringLiteral("mtError|Error|'$37G' is not a valid integer value")}
+                                        << "Initialize(0x378) ";
 }
 
-void TestSettingsForm::WriteIni(const QByteArray& text) const
-{
-    QFile file(IniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
+void TestSettingsForm::failedConnectionEndsTheOperation() {
+  QFETCH(FormStep, breakIt);
+  QFETCH(FormStep, mendIt);
+  QFETCH(QStringList, messages);
+  QFETCH(QString, calls);
+  TfrmSettings form(nullptr, IniPath());
+
+  breakIt(form);
+  bool restRan = false;
+  RunGuarded([&] {
+    form.GetHandle();
+    restRan = true;
+  });
+  QVERIFY(!restRan);
+  QCOMPARE(FMessages, messages);
+
+  // Nothing of the failure is kept: the next operation tries afresh.
+  FMessages.clear();
+  mendIt(form);
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FMessages, QStringList());
+  QCOMPARE(FakeCalls(), calls);
 }
 
-bool TestSettingsForm::RunDialog(TfrmSettings& form, const FormStep& inside)
-{
-    // A step that fails before closing the dialog must not hang the run.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, &form, [&form] {
-        qWarning("the dialog was still open");
-        form.reject();
-    });
-    guard.start(10000);
-    QTimer::singleShot(0, &form, [&form, inside] { inside(form); });
-    return form.ShowSettings();
+void TestSettingsForm::unwritableFile_data() {
+  QTest::addColumn<QString>("name");  // within the test's folder
+  QTest::addColumn<QByteArray>("oldText");
+  QTest::addColumn<int>("port");
+
+  QTest::newRow("folder missing") << "missing/horalux_demo.ini" << QByteArray() << 0x378;
+  QTest::newRow("a folder in its place") << "horalux_demo.ini" << QByteArray() << 0x378;
+  if (geteuid() != 0) {  // the superuser writes read-only files all the same
+    QTest::newRow("read-only file") << "horalux_demo.ini" << QByteArray("[Port]\nAddress=278\n") << 0x278;
+  }
 }
 
-void TestSettingsForm::firstStartWritesTheDefaultsInOrder()
-{
+void TestSettingsForm::unwritableFile() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, oldText);
+  QFETCH(int, port);
+  const QString path = FFolder->filePath(name);
+  if (!oldText.isEmpty()) {
+    WriteIni(oldText);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  } else if (path == IniPath()) {
+    QVERIFY(QDir().mkdir(path));
+  }
+
+  TfrmSettings form(nullptr, path);
+  QCOMPARE(FMessages, QStringList{WriteFailed});
+  QCOMPARE(form.GetPortAddress(), port);
+
+  FMessages.clear();
+  QVERIFY(RunDialog(form, &ClickOk));
+  QCOMPARE(FMessages, QStringList{WriteFailed});
+
+  // The device is still reachable with the values the dialog shows.
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x%1) ").arg(QString::number(port, 16).toUpper()));
+  if (!oldText.isEmpty()) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), oldText);
+  }
+}
+
+void TestSettingsForm::destructionClosesTheConnection() {
+  {
     TfrmSettings form(nullptr, IniPath());
-    const QStringList expected = {
-        "[Port]", "Address=378", "[Device]", "Address=0", "[Read]", "Delay=20", "RetriesCount=15",
-    };
-    QCOMPARE(FileLines(IniPath()), expected);
-    QCOMPARE(FMessages, QStringList());
-    QCOMPARE(form.GetPortAddress(), 0x378);
-    QCOMPARE(form.GetDeviceAddress(), 0);
-    QCOMPARE(form.GetReadDelay(), 20);
-    QCOMPARE(form.GetRetryCount(), 15);
-    QCOMPARE(FakeCalls(), QString());  // the connection is opened on first use only
+    QVERIFY(HandleOf(form) != nullptr);
+  }
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
+  {
+    TfrmSettings form(nullptr, IniPath());  // never connected: nothing to close
+  }
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
 }
 
-void TestSettingsForm::storedValuesAreNormalised_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("written");
+void TestSettingsForm::layoutFollowsTheDesign() {
+  TfrmSettings form(nullptr, IniPath());
+  QCOMPARE(form.windowTitle(), QStringLiteral("Settings"));
+  QCOMPARE(form.size(), QSize(314, 218));
+  QCOMPARE(form.minimumSize(), form.maximumSize());
+  QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
-    QTest::newRow("port 3bc") << QByteArray("[Port]\nAddress=3bc\n") << "3BC";
-    QTest::newRow("port 2F8, not in the list") << QByteArray("[Port]\nAddress=2F8\n") << "378";
-    QTest::newRow("port blank") << QByteArray("[Port]\nAddress=\n") << "378";
-    QTest::newRow("device 7") << QByteArray("[Device]\nAddress=7\n") << "7";
-    QTest::newRow("device 8") << QByteArray("[Device]\nAddress=8\n") << "0";
-    QTest::newRow("delay 5") << QByteArray("[Read]\nDelay=5\n") << "10";
-    QTest::newRow("delay 500") << QByteArray("[Read]\nDelay=500\n") << "100";
-    QTest::newRow("delay abc") << QByteArray("[Read]\nDelay=abc\n") << "20";
-    QTest::newRow("delay 0x1E") << QByteArray("[Read]\nDelay=0x1E\n") << "30";
-    QTest::newRow("delay $32") << QByteArray("[Read]\nDelay=$32\n") << "50";
-    QTest::newRow("delay -5") << QByteArray("[Read]\nDelay=-5\n") << "10";
-    QTest::newRow("retries 0") << QByteArray("[Read]\nRetriesCount=0\n") << "1";
-    QTest::newRow("retries 99") << QByteArray("[Read]\nRetriesCount=99\n") << "50";
-    QTest::newRow("retries 0X0A") << QByteArray("[Read]\nRetriesCount=0X0A\n") << "10";
-    QTest::newRow("retries beyond 32 bits") << QByteArray("[Read]\nRetriesCount=4294967306\n") << "15";
-}
+  struct Place {
+    const char* name;
+    const char* parent;
+    QRect geometry;  // a height of 0: the control's own
+    const char* caption;
+  };
+  const Place places[] = {
+      {"GroupBox1", "frmSettings", {8, 12, 113, 53}, "LPT Port Address"},
+      {"cbPorts", "GroupBox1", {20, 20, 77, 0}, "378"},
+      {"GroupBox2", "frmSettings", {8, 92, 113, 53}, "Device Address"},
+      {"cbAddress", "GroupBox2", {24, 20, 65, 0}, "0"},
+      {"GroupBox3", "frmSettings", {128, 12, 177, 133}, "Read Retries"},
+      {"lblDelay", "GroupBox3", {16, 20, 0, 0}, "Delay between reads (ms):"},
+      {"trkDelay", "GroupBox3", {11, 36, 150, 33}, "20 ms"},
+      {"lblRetryCount", "GroupBox3", {16, 76, 0, 0}, "Number of retries:"},
+      {"trkRetryCount", "GroupBox3", {11, 92, 150, 33}, "15"},
+      {"Bevel1", "frmSettings", {8, 168, 297, 3}, ""},
+      {"btnOK", "frmSettings", {145, 184, 75, 25}, "&OK"},
+      {"btnCancel", "frmSettings", {225, 184, 75, 25}, "&Cancel"},
+  };
+  for (const Place& place : places) {
+    const QWidget* control = Child<QWidget>(form, place.name);
+    QVERIFY2(control->parentWidget()->objectName() == QLatin1String(place.parent), place.name);
+    QRect expected = place.geometry;
+    if (expected.width() == 0) {
+      expected.setWidth(control->width());
+    }
+    if (expected.height() == 0) {
+      expected.setHeight(control->height());
+    }
+    QVERIFY2(control->geometry() == expected, place.name);
+    QVERIFY2(control->geometry().right() < control->parentWidget()->width() &&
+                 control->geometry().bottom() < control->parentWidget()->height(),
+             place.name);
 
-void TestSettingsForm::storedValuesAreNormalised()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QString, written);
-    WriteIni(file);
-    const QString section = QString::fromLatin1(file.mid(1, file.indexOf(']') - 1));
-    const QString key = QString::fromLatin1(file.mid(file.indexOf('\n') + 1, file.indexOf('=') - file.indexOf('\n') - 1));
-
-    TfrmSettings form(nullptr, IniPath());
-
-    QCOMPARE(TIniFile(IniPath()).ReadString(section, key, QStringLiteral("<missing>")), written);
-    QCOMPARE(FMessages, QStringList());
-    // What was written is what is in force.
-    if (section == QLatin1String("Port")) {
-        QCOMPARE(form.GetPortAddress(), written.toInt(nullptr, 16));
-    } else if (section == QLatin1String("Device")) {
-        QCOMPARE(form.GetDeviceAddress(), written.toInt());
-    } else if (key == QLatin1String("Delay")) {
-        QCOMPARE(form.GetReadDelay(), written.toInt());
-        QCOMPARE(Child<QSlider>(form, "trkDelay")->toolTip(), written + QStringLiteral(" ms"));
+    QString caption;
+    if (auto* box = qobject_cast<const QGroupBox*>(control)) {
+      caption = box->title();
+    } else if (auto* list = qobject_cast<const QComboBox*>(control)) {
+      caption = list->currentText();
+    } else if (auto* label = qobject_cast<const QLabel*>(control)) {
+      caption = label->text();
+    } else if (auto* button = qobject_cast<const QPushButton*>(control)) {
+      caption = button->text();
     } else {
-        QCOMPARE(form.GetRetryCount(), written.toInt());
-        QCOMPARE(Child<QSlider>(form, "trkRetryCount")->toolTip(), written);
+      caption = control->toolTip();
     }
+    QVERIFY2(caption == QLatin1String(place.caption), place.name);
+  }
+
+  auto* ports = Child<QComboBox>(form, "cbPorts");
+  auto* addresses = Child<QComboBox>(form, "cbAddress");
+  QVERIFY(!ports->isEditable() && !addresses->isEditable());
+  QCOMPARE(ports->count(), 3);
+  QCOMPARE(QStringList({ports->itemText(0), ports->itemText(1), ports->itemText(2)}),
+           QStringList({"378", "3BC", "278"}));
+  QCOMPARE(addresses->count(), 8);
+  QCOMPARE(addresses->itemText(7), QStringLiteral("7"));
+
+  struct Bar {
+    const char* name;
+    int minimum, maximum, tickInterval;
+  };
+  for (const Bar& bar : {Bar{"trkDelay", 10, 100, 10}, Bar{"trkRetryCount", 1, 50, 5}}) {
+    const QSlider* slider = Child<QSlider>(form, bar.name);
+    QVERIFY2(slider->orientation() == Qt::Horizontal && slider->tickPosition() == QSlider::TicksAbove, bar.name);
+    QVERIFY2(slider->minimum() == bar.minimum && slider->maximum() == bar.maximum, bar.name);
+    QVERIFY2(slider->tickInterval() == bar.tickInterval, bar.name);
+  }
+  // The hint follows the bar as the user moves it.
+  QSlider* delay = Child<QSlider>(form, "trkDelay");
+  QTest::keyClick(delay, Qt::Key_Right);
+  QCOMPARE(delay->toolTip(), QStringLiteral("21 ms"));
+
+  QVERIFY(Child<QPushButton>(form, "btnOK")->isDefault());
+  QVERIFY(!Child<QPushButton>(form, "btnCancel")->isDefault());
 }
 
-void TestSettingsForm::userContentSurvivesSaving()
-{
-    WriteIni("; Bench 3, left drawer\n"
-             "[Operator]\n"
-             "; who set this up\n"
-             "Name=Kim\n"
-             "\n"
-             "[port]\n"
-             "; the adapter card\n"
-             "address=3bc\n"
-             "Card=PCI\n"
-             "[Read]\n"
-             "Delay=30\n"
-             "; end of settings\n");
-    TfrmSettings form(nullptr, IniPath());
-    QVERIFY(RunDialog(form, [](TfrmSettings& f) {
-        Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("278"));
-        ClickOk(f);
-    }));
-
-    const QStringList lines = FileLines(IniPath());
-    for (const char* kept : {"; Bench 3, left drawer", "[Operator]", "; who set this up", "Name=Kim",
-                             "; the adapter card", "Card=PCI", "Delay=30", "; end of settings"}) {
-        QVERIFY2(lines.count(QLatin1String(kept)) == 1, kept);
+void TestSettingsForm::everyControlHasAnAccessibleName() {
+  TfrmSettings form(nullptr, IniPath());
+  // A control's name, or the name of what labels it (its buddy label or its
+  // group box): on Linux Qt names a drop-down list by its current text and
+  // leaves the label to the relation.
+  const QHash<QString, QString> named = {
+      {"cbPorts", "LPT Port Address"},
+      {"cbAddress", "Device Address"},
+      {"trkDelay", "Delay between reads (ms)"},
+      {"trkRetryCount", "Number of retries"},
+      {"btnOK", "OK"},
+      {"btnCancel", "Cancel"},
+  };
+  int focusable = 0;
+  for (QWidget* control : form.findChildren<QWidget*>()) {
+    if (control->focusPolicy() == Qt::NoFocus || control->objectName().isEmpty()) {
+      continue;
     }
-    QVERIFY(lines.contains(QStringLiteral("Address=278"), Qt::CaseInsensitive));
-    QVERIFY(lines.contains(QStringLiteral("RetriesCount=15")));
-    QVERIFY(lines.indexOf(QStringLiteral("[Operator]")) < lines.indexOf(QStringLiteral("[port]")));
-    QCOMPARE(lines.last(), QStringLiteral("; end of settings"));
-    QCOMPARE(FMessages, QStringList());
-}
-
-void TestSettingsForm::okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort()
-{
-    TfrmSettings form(nullptr, IniPath());
-    QVERIFY(HandleOf(form) != nullptr);
-    gWatchedFile = IniPath();
-    FakeSetUnInitializeHook(&NotePortAtUnInitialize);
-
-    QVERIFY(RunDialog(form, [](TfrmSettings& f) {
-        Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("3BC"));
-        Child<QComboBox>(f, "cbAddress")->setCurrentText(QStringLiteral("5"));
-        ClickOk(f);
-    }));
-
-    QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
-    QCOMPARE(gPortAtUnInitialize, QStringLiteral("378"));  // not yet saved then
-    QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("3BC"));
-    QCOMPARE(ReadSetting(IniPath(), "Device", "Address"), QStringLiteral("5"));
-
-    QVERIFY(HandleOf(form) != nullptr);
-    QVERIFY(HandleOf(form) != nullptr);  // open: no second Initialize
-    QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x3BC) "));
-    QCOMPARE(form.GetDeviceAddress(), 5);
-}
-
-void TestSettingsForm::closingTheDialog_data()
-{
-    QTest::addColumn<FormStep>("closeIt");
-    QTest::addColumn<bool>("confirmed");
-
-    QTest::newRow("OK") << FormStep(&ClickOk) << true;
-    QTest::newRow("Enter") << FormStep([](TfrmSettings& f) { PressKey(f, Qt::Key_Return); }) << true;
-    QTest::newRow("Cancel") << FormStep([](TfrmSettings& f) {
-        QTest::mouseClick(Child<QPushButton>(f, "btnCancel"), Qt::LeftButton);
-    }) << false;
-    QTest::newRow("Esc") << FormStep([](TfrmSettings& f) { PressKey(f, Qt::Key_Escape); }) << false;
-    QTest::newRow("close box") << FormStep([](TfrmSettings& f) { f.close(); }) << false;
-}
-
-void TestSettingsForm::closingTheDialog()
-{
-    QFETCH(FormStep, closeIt);
-    QFETCH(bool, confirmed);
-    TfrmSettings form(nullptr, IniPath());
-    QVERIFY(HandleOf(form) != nullptr);
-
-    int portWhileOpen = 0;
-    QCOMPARE(RunDialog(form,
-                       [&](TfrmSettings& f) {
-                           Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("278"));
-                           // What the dialog shows is in force at once, saved or not.
-                           portWhileOpen = f.GetPortAddress();
-                           closeIt(f);
-                       }),
-             confirmed);
-
-    QCOMPARE(portWhileOpen, 0x278);
-    const QString kept = confirmed ? QStringLiteral("278") : QStringLiteral("378");
-    QCOMPARE(Child<QComboBox>(form, "cbPorts")->currentText(), kept);
-    QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), kept);
-    QVERIFY(HandleOf(form) != nullptr);
-    QCOMPARE(FakeCalls(), confirmed ? QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x278) ")
-                                    : QStringLiteral("Initialize(0x378) "));
-    QCOMPARE(FMessages, QStringList());
-}
-
-void TestSettingsForm::failedConnectionEndsTheOperation_data()
-{
-    QTest::addColumn<FormStep>("breakIt");
-    QTest::addColumn<FormStep>("mendIt");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("calls");
-
-    const auto selectPort = [](int index) {
-        return FormStep([index](TfrmSettings& f) { Child<QComboBox>(f, "cbPorts")->setCurrentIndex(index); });
-    };
-    // Rows are made before init() runs, so folders are looked up when a step runs.
-    const auto libraryFolder = [this] { return FFolder->filePath(QStringLiteral("lib")); };
-
-    QTest::newRow("port blank") << selectPort(-1) << selectPort(0) << QStringList() << "Initialize(0x378) ";
-    QTest::newRow("library missing")
-        << FormStep([libraryFolder](TfrmSettings&) {
-               uwirelink::UnloadLibraryBinding();
-               QVERIFY(QDir().mkpath(libraryFolder()));
-               uwirelink::SetProgramFolder(libraryFolder());
-           })
-        << FormStep([libraryFolder](TfrmSettings&) {
-               QVERIFY(QFile::copy(FakeFolder + QStringLiteral("/libwirelink.so"),
-                                   libraryFolder() + QStringLiteral("/libwirelink.so")));
-           })
-        << QStringList{QStringLiteral("mtError|Error|The required library \"%1\" could not be loaded!")
-                           .arg(QLatin1String(uwirelink::LibraryFileName))}
-        << "Initialize(0x378) ";
-    QTest::newRow("port fails to open")
-        << FormStep([](TfrmSettings&) { FakeSetInitializeResult(-3); })
-        << FormStep([](TfrmSettings&) { FakeSetInitializeResult(0); })
-        << QStringList{QStringLiteral("mtError|Error|Could not initialize port!")}
-        << "Initialize(0x378) Initialize(0x378) ";
-    QTest::newRow("port not hexadecimal")
-        << FormStep([](TfrmSettings& f) {
-               auto* ports = Child<QComboBox>(f, "cbPorts");
-               ports->addItem(QStringLiteral("37G"));
-               ports->setCurrentText(QStringLiteral("37G"));
-           })
-        << selectPort(0) << QStringList{QStringLiteral("mtError|Error|'$37G' is not a valid integer value")}
-        << "Initialize(0x378) ";
-}
-
-void TestSettingsForm::failedConnectionEndsTheOperation()
-{
-    QFETCH(FormStep, breakIt);
-    QFETCH(FormStep, mendIt);
-    QFETCH(QStringList, messages);
-    QFETCH(QString, calls);
-    TfrmSettings form(nullptr, IniPath());
-
-    breakIt(form);
-    bool restRan = false;
-    RunGuarded([&] {
-        form.GetHandle();
-        restRan = true;
-    });
-    QVERIFY(!restRan);
-    QCOMPARE(FMessages, messages);
-
-    // Nothing of the failure is kept: the next operation tries afresh.
-    FMessages.clear();
-    mendIt(form);
-    QVERIFY(HandleOf(form) != nullptr);
-    QCOMPARE(FMessages, QStringList());
-    QCOMPARE(FakeCalls(), calls);
-}
-
-void TestSettingsForm::unwritableFile_data()
-{
-    QTest::addColumn<QString>("name");  // within the test's folder
-    QTest::addColumn<QByteArray>("oldText");
-    QTest::addColumn<int>("port");
-
-    QTest::newRow("folder missing") << "missing/horalux_demo.ini" << QByteArray() << 0x378;
-    QTest::newRow("a folder in its place") << "horalux_demo.ini" << QByteArray() << 0x378;
-    if (geteuid() != 0) {  // the superuser writes read-only files all the same
-        QTest::newRow("read-only file") << "horalux_demo.ini" << QByteArray("[Port]\nAddress=278\n") << 0x278;
+    ++focusable;
+    const QString name = control->objectName();
+    QVERIFY2(named.contains(name), qPrintable(name));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(accessible);
+    QStringList names = {accessible->text(QAccessible::Name)};
+    for (const auto& relation : accessible->relations(QAccessible::Label)) {
+      names << relation.first->text(QAccessible::Name).remove(QLatin1Char(':'));
     }
-}
-
-void TestSettingsForm::unwritableFile()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, oldText);
-    QFETCH(int, port);
-    const QString path = FFolder->filePath(name);
-    if (!oldText.isEmpty()) {
-        WriteIni(oldText);
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    } else if (path == IniPath()) {
-        QVERIFY(QDir().mkdir(path));
-    }
-
-    TfrmSettings form(nullptr, path);
-    QCOMPARE(FMessages, QStringList{WriteFailed});
-    QCOMPARE(form.GetPortAddress(), port);
-
-    FMessages.clear();
-    QVERIFY(RunDialog(form, &ClickOk));
-    QCOMPARE(FMessages, QStringList{WriteFailed});
-
-    // The device is still reachable with the values the dialog shows.
-    QVERIFY(HandleOf(form) != nullptr);
-    QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x%1) ").arg(QString::number(port, 16).toUpper()));
-    if (!oldText.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), oldText);
-    }
-}
-
-void TestSettingsForm::destructionClosesTheConnection()
-{
-    {
-        TfrmSettings form(nullptr, IniPath());
-        QVERIFY(HandleOf(form) != nullptr);
-    }
-    QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
-    {
-        TfrmSettings form(nullptr, IniPath());  // never connected: nothing to close
-    }
-    QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
-}
-
-void TestSettingsForm::layoutFollowsTheDesign()
-{
-    TfrmSettings form(nullptr, IniPath());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Settings"));
-    QCOMPARE(form.size(), QSize(314, 218));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-
-    struct Place {
-        const char* name;
-        const char* parent;
-        QRect geometry;  // a height of 0: the control's own
-        const char* caption;
-    };
-    const Place places[] = {
-        {"GroupBox1", "frmSettings", {8, 12, 113, 53}, "LPT Port Address"},
-        {"cbPorts", "GroupBox1", {20, 20, 77, 0}, "378"},
-        {"GroupBox2", "frmSettings", {8, 92, 113, 53}, "Device Address"},
-        {"cbAddress", "GroupBox2", {24, 20, 65, 0}, "0"},
-        {"GroupBox3", "frmSettings", {128, 12, 177, 133}, "Read Retries"},
-        {"lblDelay", "GroupBox3", {16, 20, 0, 0}, "Delay between reads (ms):"},
-        {"trkDelay", "GroupBox3", {11, 36, 150, 33}, "20 ms"},
-        {"lblRetryCount", "GroupBox3", {16, 76, 0, 0}, "Number of retries:"},
-        {"trkRetryCount", "GroupBox3", {11, 92, 150, 33}, "15"},
-        {"Bevel1", "frmSettings", {8, 168, 297, 3}, ""},
-        {"btnOK", "frmSettings", {145, 184, 75, 25}, "&OK"},
-        {"btnCancel", "frmSettings", {225, 184, 75, 25}, "&Cancel"},
-    };
-    for (const Place& place : places) {
-        const QWidget* control = Child<QWidget>(form, place.name);
-        QVERIFY2(control->parentWidget()->objectName() == QLatin1String(place.parent), place.name);
-        QRect expected = place.geometry;
-        if (expected.width() == 0) {
-            expected.setWidth(control->width());
-        }
-        if (expected.height() == 0) {
-            expected.setHeight(control->height());
-        }
-        QVERIFY2(control->geometry() == expected, place.name);
-        QVERIFY2(control->geometry().right() < control->parentWidget()->width() &&
-                     control->geometry().bottom() < control->parentWidget()->height(),
-                 place.name);
-
-        QString caption;
-        if (auto* box = qobject_cast<const QGroupBox*>(control)) {
-            caption = box->title();
-        } else if (auto* list = qobject_cast<const QComboBox*>(control)) {
-            caption = list->currentText();
-        } else if (auto* label = qobject_cast<const QLabel*>(control)) {
-            caption = label->text();
-        } else if (auto* button = qobject_cast<const QPushButton*>(control)) {
-            caption = button->text();
-        } else {
-            caption = control->toolTip();
-        }
-        QVERIFY2(caption == QLatin1String(place.caption), place.name);
-    }
-
-    auto* ports = Child<QComboBox>(form, "cbPorts");
-    auto* addresses = Child<QComboBox>(form, "cbAddress");
-    QVERIFY(!ports->isEditable() && !addresses->isEditable());
-    QCOMPARE(ports->count(), 3);
-    QCOMPARE(QStringList({ports->itemText(0), ports->itemText(1), ports->itemText(2)}),
-             QStringList({"378", "3BC", "278"}));
-    QCOMPARE(addresses->count(), 8);
-    QCOMPARE(addresses->itemText(7), QStringLiteral("7"));
-
-    struct Bar {
-        const char* name;
-        int minimum, maximum, tickInterval;
-    };
-    for (const Bar& bar : {Bar{"trkDelay", 10, 100, 10}, Bar{"trkRetryCount", 1, 50, 5}}) {
-        const QSlider* slider = Child<QSlider>(form, bar.name);
-        QVERIFY2(slider->orientation() == Qt::Horizontal && slider->tickPosition() == QSlider::TicksAbove, bar.name);
-        QVERIFY2(slider->minimum() == bar.minimum && slider->maximum() == bar.maximum, bar.name);
-        QVERIFY2(slider->tickInterval() == bar.tickInterval, bar.name);
-    }
-    // The hint follows the bar as the user moves it.
-    QSlider* delay = Child<QSlider>(form, "trkDelay");
-    QTest::keyClick(delay, Qt::Key_Right);
-    QCOMPARE(delay->toolTip(), QStringLiteral("21 ms"));
-
-    QVERIFY(Child<QPushButton>(form, "btnOK")->isDefault());
-    QVERIFY(!Child<QPushButton>(form, "btnCancel")->isDefault());
-}
-
-void TestSettingsForm::everyControlHasAnAccessibleName()
-{
-    TfrmSettings form(nullptr, IniPath());
-    // A control's name, or the name of what labels it (its buddy label or its
-    // group box): on Linux Qt names a drop-down list by its current text and
-    // leaves the label to the relation.
-    const QHash<QString, QString> named = {
-        {"cbPorts", "LPT Port Address"},
-        {"cbAddress", "Device Address"},
-        {"trkDelay", "Delay between reads (ms)"},
-        {"trkRetryCount", "Number of retries"},
-        {"btnOK", "OK"},
-        {"btnCancel", "Cancel"},
-    };
-    int focusable = 0;
-    for (QWidget* control : form.findChildren<QWidget*>()) {
-        if (control->focusPolicy() == Qt::NoFocus || control->objectName().isEmpty()) {
-            continue;
-        }
-        ++focusable;
-        const QString name = control->objectName();
-        QVERIFY2(named.contains(name), qPrintable(name));
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-        QVERIFY(accessible);
-        QStringList names = {accessible->text(QAccessible::Name)};
-        for (const auto& relation : accessible->relations(QAccessible::Label)) {
-            names << relation.first->text(QAccessible::Name).remove(QLatin1Char(':'));
-        }
-        QVERIFY2(names.contains(named.value(name)), qPrintable(name + ": " + names.join(", ")));
-    }
-    QCOMPARE(focusable, named.size());
+    QVERIFY2(names.contains(named.value(name)), qPrintable(name + ": " + names.join(", ")));
+  }
+  QCOMPARE(focusable, named.size());
 }
 
 QTEST_MAIN(TestSettingsForm)

@@ -52,7 +52,8 @@ const char kRamHex[] =
     "486f72616c757820"
     "52414d2074657374207061747465726e"
     "00011f207e7f80ff0000000000000000"
-    "000000000000000000000000000000" "5a";
+    "000000000000000000000000000000"
+    "5a";
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -68,16 +69,20 @@ std::string KnownState(bool secondsFlag) {
   target.tm_hour = 12;
   target.tm_min = 34;
   const long long targetNs = static_cast<long long>(timegm(&target)) * 1000000000LL;
-  const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+  const long long nowNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return "horalux-sim-state 1\n"
-         "clock-offset-ns " + std::to_string(targetNs - nowNs) + "\n"
+         "clock-offset-ns " +
+         std::to_string(targetNs - nowNs) +
+         "\n"
          "hours-12 1\n"
-         "seconds-flag " + std::string(secondsFlag ? "1" : "0") + "\n"
+         "seconds-flag " +
+         std::string(secondsFlag ? "1" : "0") +
+         "\n"
          "weekday-shift 0\n"
          "control a5\n"
-         "ram " + std::string(kRamHex) + "\n";
+         "ram " +
+         std::string(kRamHex) + "\n";
 }
 
 const std::string kPattern = FromHex(kRamHex);
@@ -120,13 +125,15 @@ std::vector<Case> Cases() {
            {"horalux --help", 0,
             "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  clock .*\n  ram .*\n  selftest .*\n[\\s\\S]*"
             "--port HEX[\\s\\S]*--sub N[\\s\\S]*--retries N[\\s\\S]*--delay MS[\\s\\S]*--backend NAME[\\s\\S]*"
-            "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be opened",
+            "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be "
+            "opened",
             kNone},
            {"horalux detect --help", 0, "^Usage: horalux detect[\\s\\S]*--backend NAME", kNone},
            {"horalux dump -h", 0, "^Usage: horalux dump \\[--json\\][\\s\\S]*--port HEX", kNone},
            {"horalux get --help", 0, "^Usage: horalux get REG", kNone},
            {"horalux set --help", 0, "^Usage: horalux set REG VALUE \\[-y\\][\\s\\S]*-y, --yes", kNone},
-           {"horalux clock --help", 0, "--set TIME[\\s\\S]*--12h[\\s\\S]*--from-system[\\s\\S]*--compare[\\s\\S]*--utc", kNone},
+           {"horalux clock --help", 0, "--set TIME[\\s\\S]*--12h[\\s\\S]*--from-system[\\s\\S]*--compare[\\s\\S]*--utc",
+            kNone},
            {"horalux ram --help", 0, "--save FILE[\\s\\S]*--load FILE[\\s\\S]*--verify FILE", kNone},
            {"horalux selftest --help", 0, "^Usage: horalux selftest", kNone},
            {"horalux", 1, kNone, "^Usage: horalux COMMAND"},
@@ -144,7 +151,8 @@ std::vector<Case> Cases() {
            {"horalux dump --sub 8", 1, kNone, "^Error: --sub must be a device sub-address \\(0-7\\)\n$"},
            {"horalux dump --sub=-1", 1, kNone, "--sub must be a device sub-address"},
            {"horalux dump --retries 51", 1, kNone, "^Error: --retries must be a number of retries \\(0-50\\)\n$"},
-           {"horalux dump --delay 101", 1, kNone, "^Error: --delay must be milliseconds between read attempts \\(0-100\\)\n$"},
+           {"horalux dump --delay 101", 1, kNone,
+            "^Error: --delay must be milliseconds between read attempts \\(0-100\\)\n$"},
            {"horalux dump --delay ' 20'", 1, kNone, "--delay must be"},
            {"horalux dump --backend lpt9", 1, kNone, "^Error: --backend must be ppdev, devport or sim\n$"},
            {"horalux get 70", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
@@ -251,8 +259,8 @@ std::vector<Case> Cases() {
       {"from_system_then_compare",
        {},
        {
-           {"horalux clock --from-system", 0, "^Set 20[0-9][0-9]-[0-9]{2}-[0-9]{2} [0-9:]{8} \\([A-Za-z]+day\\), read back ",
-            kNone},
+           {"horalux clock --from-system", 0,
+            "^Set 20[0-9][0-9]-[0-9]{2}-[0-9]{2} [0-9:]{8} \\([A-Za-z]+day\\), read back ", kNone},
            {"horalux clock --compare", 0,
             "^[+-][01]\\.[0-9]{3} seconds \\(chip 20[0-9-]{8} [0-9:]{8}, system 20[0-9-]{8} [0-9:]{8}\\.[0-9]{3}\\)\n$",
             kNone},
@@ -274,12 +282,12 @@ std::vector<Case> Cases() {
       {"ports_and_sub_addresses",
        {{"state", kKnownState}},
        {
-           {"horalux get 7 --port 278 --retries 1 --delay 0", 2,
-            kNone, "^Error: reading the register failed: no answer from the device at 0xD0 on port 0x278 after 2"},
+           {"horalux get 7 --port 278 --retries 1 --delay 0", 2, kNone,
+            "^Error: reading the register failed: no answer from the device at 0xD0 on port 0x278 after 2"},
            {"WIRELINK_SIM_PORT=3BC horalux get 7 --port 3bc", 0, "^0xA5\n$", kNone},
            {"WIRELINK_SIM_PORT=278 horalux --port=0x278 get 7", 0, "^0xA5\n$", kNone},
-           {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$",
-            kNone},
+           {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0,
+            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$", kNone},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --retries 0", 2, kNone,
             "the device at 0xD0 on port 0x378 after 1 attempt \\(code -1\\)\n$"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --sub 5", 0, "^0xA5\n$", kNone},
@@ -334,9 +342,11 @@ std::vector<Case> Cases() {
       {"ram_save_load_verify_round_trip",
        {{"state", kKnownState}, {"pattern.bin", kPattern}},
        {
-           {"horalux ram --save saved.bin", 0, "^Saved the RAM \\(registers 8-63, 56 bytes\\) to 'saved.bin'\n$", kNone},
+           {"horalux ram --save saved.bin", 0, "^Saved the RAM \\(registers 8-63, 56 bytes\\) to 'saved.bin'\n$",
+            kNone},
            {"cmp saved.bin pattern.bin && test ! -e saved.bin.tmp", 0, kAny, kAny},
-           {"horalux ram --verify saved.bin", 0, "^The RAM \\(registers 8-63, 56 bytes\\) matches 'saved.bin'\n$", kNone},
+           {"horalux ram --verify saved.bin", 0, "^The RAM \\(registers 8-63, 56 bytes\\) matches 'saved.bin'\n$",
+            kNone},
            {"WIRELINK_SIM_STATE=fresh horalux ram --verify saved.bin", 2, kNone,
             "^Error: the RAM differs from 'saved.bin': 32 of 56 bytes differ, the first at register 0x08 "
             "\\(file 0x48, chip 0x00\\)\n$"},
@@ -347,7 +357,9 @@ std::vector<Case> Cases() {
        }},
 
       {"ram_refuses_files_that_are_not_56_bytes",
-       {{"state", kKnownState}, {"short.bin", std::string(55, '\x11')}, {"long.bin", std::string(57, '\x11')},
+       {{"state", kKnownState},
+        {"short.bin", std::string(55, '\x11')},
+        {"long.bin", std::string(57, '\x11')},
         {"empty.bin", ""}},
        {
            {"horalux ram --load short.bin -y", 1, kNone,
@@ -377,7 +389,8 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=absent horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
-           {"WIRELINK_SIM_FAULT=absent horalux detect", 2, "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
+           {"WIRELINK_SIM_FAULT=absent horalux detect", 2,
+            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux selftest --retries 1 --delay 0", 2, "Sub-addresses answering: none\n$",
             "^Error: no device answers at 0xD0 on port 0x378 \\(code -1\\)\n$"},
@@ -388,9 +401,11 @@ std::vector<Case> Cases() {
        {
            {"WIRELINK_SIM_FAULT=nack-addr horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
            {"WIRELINK_SIM_FAULT=nack-addr horalux set 8 1 -y", 2, kNone,
-            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\)\n$"},
+            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
            {"WIRELINK_SIM_FAULT=nack-addr horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\)\n$"},
+            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
        }},
 
       {"fault_nack_data",
@@ -424,7 +439,8 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
             "^Error: the RAM reads back otherwise: 32 of 56 bytes differ, the first at register 0x08 \\(wrote 0x48, "
             "chip 0x00\\)\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: D0 D2 D4 D6 D8 DA DC DE\n$",
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 0,
+            "^     0  1  2  3  4  5  6  7\nD0: D0 D2 D4 D6 D8 DA DC DE\n$",
             "^Warning: every sub-address answers: SDA may be stuck low \\(see horalux selftest\\)\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux dump", 0, "\nTemperature:        0\\.00\n",
             "^Warning: every register reads 0x00: SDA may be stuck low \\(see horalux selftest\\)\n$"},
@@ -441,7 +457,8 @@ std::vector<Case> Cases() {
             "^Error: reading the register back failed: no answer from the device at 0xD0 on port 0x378 after 1 "
             "attempt \\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=flaky=2 horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: writing at address 0x01 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
+            "^Error: writing at address 0x01 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\); "
             "the registers before it were written\n$"},
        }},
 
@@ -508,8 +525,8 @@ TEST_P(CommandTable, Run) {
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const std::string out = ReadWhole(dir / "stdout");
     const std::string err = ReadWhole(dir / "stderr");
-    const std::string report = "\n$ " + step.command + "\n-- exit " + std::to_string(exitCode) + "\n-- stdout\n" +
-                               out + "-- stderr\n" + err;
+    const std::string report =
+        "\n$ " + step.command + "\n-- exit " + std::to_string(exitCode) + "\n-- stdout\n" + out + "-- stderr\n" + err;
     EXPECT_EQ(exitCode, step.exitCode) << report;
     EXPECT_TRUE(Matches(out, step.out)) << "stdout does not match: " << step.out << report;
     EXPECT_TRUE(Matches(err, step.err)) << "stderr does not match: " << step.err << report;

@@ -16,8 +16,8 @@ TEST(Display, SplitsTheCounterInto6NanosecondSteps) {
     uint32_t seconds, milliseconds, microseconds;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},          {166, 0, 0, 0},          {167, 0, 0, 1},
-      {1000000, 0, 6, 0},    {123456789, 0, 740, 740}, {4294967295u, 25, 769, 803},
+      {0, 0, 0, 0},       {166, 0, 0, 0},           {167, 0, 0, 1},
+      {1000000, 0, 6, 0}, {123456789, 0, 740, 740}, {4294967295u, 25, 769, 803},
   };
   for (const Case& c : cases) {
     const CounterSplit split = SplitCounter(c.counter);

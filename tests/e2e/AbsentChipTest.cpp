@@ -15,44 +15,43 @@
 using probe::Control;
 
 class TestAbsentChip : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void refreshAllRetriesThenWarnsWhileBusy();
+ private slots:
+  void refreshAllRetriesThenWarnsWhileBusy();
 };
 
-void TestAbsentChip::refreshAllRetriesThenWarnsWhileBusy()
-{
-    QVERIFY2(qgetenv("WIRELINK_SIM_FAULT") == "absent", "run with WIRELINK_SIM_FAULT=absent");
-    QTemporaryDir folder;
-    probe::TMessageLog log;
-    TBenchProgram bench(LibraryFolder(), folder.filePath(QStringLiteral("horalux_demo.ini")));
-    Control<QSlider>(frmSettings, "trkRetryCount")->setValue(1);
-    Control<QSlider>(frmSettings, "trkDelay")->setValue(10);
-    auto* refreshAll = Control<QPushButton>(frmMain, "btnRefreshAll");
-    auto* grid = Control<Whexgrd::TWHexGrid>(frmMain, "grdHex");
-    bool idleWhileWarning = true;
-    bool hourglassWhileWarning = false;
-    log.WhileShown = [&] {
-        idleWhileWarning = refreshAll->isEnabled() || grid->isEnabled();
-        hourglassWhileWarning =
-            QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    };
+void TestAbsentChip::refreshAllRetriesThenWarnsWhileBusy() {
+  QVERIFY2(qgetenv("WIRELINK_SIM_FAULT") == "absent", "run with WIRELINK_SIM_FAULT=absent");
+  QTemporaryDir folder;
+  probe::TMessageLog log;
+  TBenchProgram bench(LibraryFolder(), folder.filePath(QStringLiteral("horalux_demo.ini")));
+  Control<QSlider>(frmSettings, "trkRetryCount")->setValue(1);
+  Control<QSlider>(frmSettings, "trkDelay")->setValue(10);
+  auto* refreshAll = Control<QPushButton>(frmMain, "btnRefreshAll");
+  auto* grid = Control<Whexgrd::TWHexGrid>(frmMain, "grdHex");
+  bool idleWhileWarning = true;
+  bool hourglassWhileWarning = false;
+  log.WhileShown = [&] {
+    idleWhileWarning = refreshAll->isEnabled() || grid->isEnabled();
+    hourglassWhileWarning =
+        QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
 
-    refreshAll->click();
+  refreshAll->click();
 
-    // Two attempts, each followed by the read delay.
-    QCOMPARE(bench.Pauses, (QList<int>{10, 10}));
-    QCOMPARE(log.Messages(), QStringList{QStringLiteral("mtWarning|Read failed. Is device connected?")});
-    QVERIFY(!idleWhileWarning);
-    QVERIFY(hourglassWhileWarning);
-    QVERIFY(refreshAll->isEnabled());
-    QVERIFY(grid->isEnabled());
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    for (const char* edit : {"edtHour", "edtMinute", "edtSecond"}) {
-        QCOMPARE(Control<QLineEdit>(frmMain, edit)->text(), QStringLiteral("00"));
-    }
-    QCOMPARE(Control<QLineEdit>(frmMain, "edtTemperature")->text(), QStringLiteral("0.00"));
+  // Two attempts, each followed by the read delay.
+  QCOMPARE(bench.Pauses, (QList<int>{10, 10}));
+  QCOMPARE(log.Messages(), QStringList{QStringLiteral("mtWarning|Read failed. Is device connected?")});
+  QVERIFY(!idleWhileWarning);
+  QVERIFY(hourglassWhileWarning);
+  QVERIFY(refreshAll->isEnabled());
+  QVERIFY(grid->isEnabled());
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  for (const char* edit : {"edtHour", "edtMinute", "edtSecond"}) {
+    QCOMPARE(Control<QLineEdit>(frmMain, edit)->text(), QStringLiteral("00"));
+  }
+  QCOMPARE(Control<QLineEdit>(frmMain, "edtTemperature")->text(), QStringLiteral("0.00"));
 }
 
 QTEST_MAIN(TestAbsentChip)

@@ -16,50 +16,41 @@
 #include "uWirelink.h"
 
 // The folder of the built library, and its file there.
-inline QString LibraryFolder()
-{
-    return QStringLiteral(LIBRARY_DIR);
-}
+inline QString LibraryFolder() { return QStringLiteral(LIBRARY_DIR); }
 
-inline QString LibraryFile()
-{
-    return LibraryFolder() + QLatin1Char('/') + QLatin1String(uwirelink::LibraryFileName);
-}
+inline QString LibraryFile() { return LibraryFolder() + QLatin1Char('/') + QLatin1String(uwirelink::LibraryFileName); }
 
 class TBenchProgram {
-public:
-    TBenchProgram(const QString& programFolder, const QString& iniFileName)
-    {
-        uwirelink::SetSystemSearch(false);
-        uwirelink::SetProgramFolder(programFolder);
-        uwirelink::LoadLibraryBinding();
-        FProgram = std::make_unique<TProgram>(iniFileName);
-        frmMain->SetReadPause([this](int delayMs) { Pauses << delayMs; });
-        frmMain->show();
-    }
+ public:
+  TBenchProgram(const QString& programFolder, const QString& iniFileName) {
+    uwirelink::SetSystemSearch(false);
+    uwirelink::SetProgramFolder(programFolder);
+    uwirelink::LoadLibraryBinding();
+    FProgram = std::make_unique<TProgram>(iniFileName);
+    frmMain->SetReadPause([this](int delayMs) { Pauses << delayMs; });
+    frmMain->show();
+  }
 
-    ~TBenchProgram()
-    {
-        FProgram.reset();
-        uwirelink::SetProgramFolder(QString());
-        uwirelink::SetSystemSearch(true);
-    }
+  ~TBenchProgram() {
+    FProgram.reset();
+    uwirelink::SetProgramFolder(QString());
+    uwirelink::SetSystemSearch(true);
+  }
 
-    TBenchProgram(const TBenchProgram&) = delete;
-    TBenchProgram& operator=(const TBenchProgram&) = delete;
+  TBenchProgram(const TBenchProgram&) = delete;
+  TBenchProgram& operator=(const TBenchProgram&) = delete;
 
-    // The open connection's handle, opened if need be; null when it can't be.
-    static BusHandle Handle()
-    {
-        BusHandle handle = nullptr;
-        RunGuarded([&handle] { handle = frmSettings->GetHandle(); });
-        return handle;
-    }
+  // The open connection's handle, opened if need be; null when it can't be.
+  static BusHandle Handle() {
+    BusHandle handle = nullptr;
+    RunGuarded([&handle] { handle = frmSettings->GetHandle(); });
+    return handle;
+  }
 
-    QList<int> Pauses;
+  QList<int> Pauses;
 
-private:
-    std::unique_ptr<TProgram> FProgram;
+ private:
+  std::unique_ptr<TProgram> FProgram;
 };
 
 #endif  // BENCHPROGRAM_H

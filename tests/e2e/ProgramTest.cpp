@@ -11,120 +11,118 @@
 namespace {
 
 struct TRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
+  int exitCode = -1;
+  QString out;
+  QString err;
 };
 
-TRun Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    TRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+TRun Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  TRun run;
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+    process.kill();
+    process.waitForFinished();
     return run;
+  }
+  run.exitCode = process.exitCode();
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
 }
 
 // The lines of a message the program would have shown in a box.
-QStringList MessageLines(const QString& err)
-{
-    QStringList lines;
-    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1String("Warning: ")) || line.startsWith(QLatin1String("Error: "))) {
-            lines << line;
-        }
+QStringList MessageLines(const QString& err) {
+  QStringList lines;
+  for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    if (line.startsWith(QLatin1String("Warning: ")) || line.startsWith(QLatin1String("Error: "))) {
+      lines << line;
     }
-    return lines;
+  }
+  return lines;
 }
 
 }  // namespace
 
 class TestProgram : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-private slots:
-    void options_data();
-    void options();
-    void screenshot_data();
-    void screenshot();
+ private slots:
+  void options_data();
+  void options();
+  void screenshot_data();
+  void screenshot();
 };
 
-void TestProgram::options_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("outLines");  // lines stdout must hold
-    QTest::addColumn<QString>("err");           // what stderr must hold
+void TestProgram::options_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QStringList>("outLines");  // lines stdout must hold
+  QTest::addColumn<QString>("err");           // what stderr must hold
 
-    QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringList{"Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help",
-                                         "  --version           Show the program's version and exit.",
-                                         "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's",
-                                         "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the"}
-                          << "";
-    QTest::newRow("version, also among other options")
-        << QStringList{"--backend", "sim", "--version"} << 0
-        << QStringList{"horalux_demo (Horalux SMBus Test Application) 1.0.0.59"} << "";
-    QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
-                                      << "Error: unknown back-end 'lpt' (use ppdev, devport, sim)";
-    QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
-    QTest::newRow("screenshot without file") << QStringList{"--screenshot"} << 2 << QStringList()
-                                             << "Error: Missing value after '--screenshot'.";
+  QTest::newRow("help")
+      << QStringList{"--help"} << 0
+      << QStringList{"Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help",
+                     "  --version           Show the program's version and exit.",
+                     "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's",
+                     "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the"}
+      << "";
+  QTest::newRow("version, also among other options")
+      << QStringList{"--backend", "sim", "--version"} << 0
+      << QStringList{"horalux_demo (Horalux SMBus Test Application) 1.0.0.59"} << "";
+  QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
+                                    << "Error: unknown back-end 'lpt' (use ppdev, devport, sim)";
+  QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
+  QTest::newRow("screenshot without file")
+      << QStringList{"--screenshot"} << 2 << QStringList() << "Error: Missing value after '--screenshot'.";
 }
 
-void TestProgram::options()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(int, exitCode);
-    QFETCH(QStringList, outLines);
-    QFETCH(QString, err);
+void TestProgram::options() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, exitCode);
+  QFETCH(QStringList, outLines);
+  QFETCH(QString, err);
 
-    const TRun run = Run(QStringLiteral(PROGRAM_FILE), arguments);
+  const TRun run = Run(QStringLiteral(PROGRAM_FILE), arguments);
 
-    QCOMPARE(run.exitCode, exitCode);
-    const QStringList out = run.out.split(QLatin1Char('\n'));
-    for (const QString& line : outLines) {
-        QVERIFY2(out.contains(line), qPrintable(line));
-    }
-    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+  QCOMPARE(run.exitCode, exitCode);
+  const QStringList out = run.out.split(QLatin1Char('\n'));
+  for (const QString& line : outLines) {
+    QVERIFY2(out.contains(line), qPrintable(line));
+  }
+  QVERIFY2(run.err.contains(err), qPrintable(run.err));
 }
 
-void TestProgram::screenshot_data()
-{
-    QTest::addColumn<bool>("libraryBeside");
-    QTest::addColumn<QStringList>("messages");
+void TestProgram::screenshot_data() {
+  QTest::addColumn<bool>("libraryBeside");
+  QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("library beside the program") << true << QStringList();
-    QTest::newRow("library missing") << false
-                                     << QStringList{"Error: The required library \"libwirelink.so\" could not be loaded!"};
+  QTest::newRow("library beside the program") << true << QStringList();
+  QTest::newRow("library missing") << false
+                                   << QStringList{
+                                          "Error: The required library \"libwirelink.so\" could not be loaded!"};
 }
 
-void TestProgram::screenshot()
-{
-    QFETCH(bool, libraryBeside);
-    QFETCH(QStringList, messages);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString program = folder.filePath(QStringLiteral("horalux_demo"));
-    QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
-    if (libraryBeside) {
-        QVERIFY(QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
-    }
-    const QString picture = folder.filePath(QStringLiteral("main.png"));
+void TestProgram::screenshot() {
+  QFETCH(bool, libraryBeside);
+  QFETCH(QStringList, messages);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString program = folder.filePath(QStringLiteral("horalux_demo"));
+  QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
+  if (libraryBeside) {
+    QVERIFY(
+        QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
+  }
+  const QString picture = folder.filePath(QStringLiteral("main.png"));
 
-    const TRun run = Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--screenshot"), picture});
+  const TRun run =
+      Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--screenshot"), picture});
 
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(MessageLines(run.err), messages);
-    QCOMPARE(QImage(picture).size(), QSize(427, 490));
-    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("horalux_demo.ini"))));
+  QCOMPARE(run.exitCode, 0);
+  QCOMPARE(MessageLines(run.err), messages);
+  QCOMPARE(QImage(picture).size(), QSize(427, 490));
+  QVERIFY(QFile::exists(folder.filePath(QStringLiteral("horalux_demo.ini"))));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

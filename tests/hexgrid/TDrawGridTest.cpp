@@ -15,8 +15,8 @@ namespace {
 // A grid that logs the editor's text exchange and serves texts per cell.
 class LoggingGrid : public TDrawGrid {
  public:
-  using TDrawGrid::TDrawGrid;
   using TDrawGrid::InvalidateEditor;
+  using TDrawGrid::TDrawGrid;
 
   QStringList log;
   std::map<std::pair<int32_t, int32_t>, QString> texts;

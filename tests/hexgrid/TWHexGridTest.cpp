@@ -142,9 +142,7 @@ class TWHexGridTest : public QObject {
     Show(8, 0, 63);
     grid_->SetAdr(9);
     QList<int> seen;
-    grid_->SetOnSelectCell([&](TDrawGrid*, int32_t col, int32_t row, bool&) {
-      seen << grid_->Adr() << col << row;
-    });
+    grid_->SetOnSelectCell([&](TDrawGrid*, int32_t col, int32_t row, bool&) { seen << grid_->Adr() << col << row; });
     Key(Qt::Key_Right);  // both digits selected: the editor hands the key on
     QCOMPARE(seen, (QList<int>{9, 3, 2}));
     QCOMPARE(grid_->Adr(), 10);
@@ -218,7 +216,7 @@ class TWHexGridTest : public QObject {
     QCOMPARE(Editor()->text(), QString("11"));
     grid_->SetHexStartAdr(8);  // the current cell now stands for address 8
     QCOMPARE(Editor()->text(), QString("77"));
-    Key(Qt::Key_Right);        // leaving passes the text once more
+    Key(Qt::Key_Right);  // leaving passes the text once more
     QCOMPARE(writes_, (QList<QPair<int, int>>{{8, 0x77}}));
   }
 
@@ -251,8 +249,7 @@ class TWHexGridTest : public QObject {
   void aLargerFontGrowsTheCellsOnlyWithAutoSizeCells() {
     Show(8, 0, 63);
     const auto sizes = [this] {
-      return QList<int>{grid_->DefaultColWidth(), grid_->ColWidths(0), grid_->ColWidths(9),
-                        grid_->DefaultRowHeight()};
+      return QList<int>{grid_->DefaultColWidth(), grid_->ColWidths(0), grid_->ColWidths(9), grid_->DefaultRowHeight()};
     };
     const QList<int> small = sizes();
     QFont font = grid_->font();

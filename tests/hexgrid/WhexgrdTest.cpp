@@ -66,24 +66,27 @@ class FakeMeasurer : public TTextMeasurer {
 // ---- text functions ----------------------------------------------------------
 
 TEST(HexDigits, CountsTheDigitsOfThe32BitPattern) {
-  const std::pair<int32_t, int> cases[] = {
-      {0, 1}, {15, 1}, {16, 2}, {255, 2}, {256, 3}, {0x0FFFFFFF, 7}, {0x10000000, 8},
-      {INT32_MAX, 8}, {-1, 8}, {-16, 8}, {INT32_MIN, 8}};
+  const std::pair<int32_t, int> cases[] = {{0, 1},   {15, 1},         {16, 2},         {255, 2},
+                                           {256, 3}, {0x0FFFFFFF, 7}, {0x10000000, 8}, {INT32_MAX, 8},
+                                           {-1, 8},  {-16, 8},        {INT32_MIN, 8}};
   for (const auto& [n, digits] : cases) EXPECT_EQ(HexDigits(n), digits) << n;
 }
 
 TEST(FormatAdr, PadsToTheDigitsOfLastAndNeverCuts) {
-  struct Case { int32_t value, last; const char* text; };
-  const Case cases[] = {
-      {0, 63, "00"}, {0x38, 63, "38"}, {8, 15, "8"}, {0, 15, "0"}, {0xAB, 255, "AB"},
-      {10, 0x10000000, "0000000A"}, {0x1234, 0, "1234"}, {-16, 63, "FFFFFFF0"}, {INT32_MIN, 1, "80000000"}};
+  struct Case {
+    int32_t value, last;
+    const char* text;
+  };
+  const Case cases[] = {{0, 63, "00"},       {0x38, 63, "38"},      {8, 15, "8"},
+                        {0, 15, "0"},        {0xAB, 255, "AB"},     {10, 0x10000000, "0000000A"},
+                        {0x1234, 0, "1234"}, {-16, 63, "FFFFFFF0"}, {INT32_MIN, 1, "80000000"}};
   for (const Case& c : cases) EXPECT_EQ(Str(FormatAdr(c.value, c.last)), c.text) << c.value;
 }
 
 TEST(ByteToChar, ControlBytesShowAsDotsAndTheRestAsLatin1) {
-  const std::pair<uint8_t, char16_t> cases[] = {
-      {0x00, u'.'}, {0x1F, u'.'}, {0x20, u' '}, {0x2E, u'.'}, {0x41, u'A'},
-      {0x7F, u'\u007F'}, {0x80, u'\u0080'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
+  const std::pair<uint8_t, char16_t> cases[] = {{0x00, u'.'},      {0x1F, u'.'},      {0x20, u' '},
+                                                {0x2E, u'.'},      {0x41, u'A'},      {0x7F, u'\u007F'},
+                                                {0x80, u'\u0080'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
   for (const auto& [b, c] : cases) EXPECT_EQ(ByteToChar(b), QChar(c)) << int(b);
 }
 
@@ -93,19 +96,28 @@ TEST(ByteToChar, EveryShownCharacterWritesBackItsByte) {
 }
 
 TEST(IsHexStr, AcceptsOnlyAsciiHexDigits) {
-  const std::pair<const char16_t*, bool> cases[] = {
-      {u"", true}, {u"0123456789", true}, {u"abcdef", true}, {u"ABCDEF", true}, {u"a5", true},
-      {u"G", false}, {u"4G", false}, {u" 4", false}, {u"4 ", false}, {u"-1", false},
-      {u"0x1", false}, {u"\u0661", false} /* Arabic-Indic one */, {u"\uFF10", false} /* full-width 0 */,
-      {u"\u00E9", false}};
+  const std::pair<const char16_t*, bool> cases[] = {{u"", true},
+                                                    {u"0123456789", true},
+                                                    {u"abcdef", true},
+                                                    {u"ABCDEF", true},
+                                                    {u"a5", true},
+                                                    {u"G", false},
+                                                    {u"4G", false},
+                                                    {u" 4", false},
+                                                    {u"4 ", false},
+                                                    {u"-1", false},
+                                                    {u"0x1", false},
+                                                    {u"\u0661", false} /* Arabic-Indic one */,
+                                                    {u"\uFF10", false} /* full-width 0 */,
+                                                    {u"\u00E9", false}};
   for (const auto& [text, hex] : cases) {
     EXPECT_EQ(IsHexStr(QString::fromUtf16(text)), hex) << Str(QString::fromUtf16(text));
   }
 }
 
 TEST(HexStrToByte, ReadsWithALeadingZero) {
-  const std::pair<const char*, int> cases[] = {
-      {"", 0x00}, {"4", 0x04}, {"42", 0x42}, {"a5", 0xA5}, {"A5", 0xA5}, {"fF", 0xFF}, {"123", 0x23}};
+  const std::pair<const char*, int> cases[] = {{"", 0x00},   {"4", 0x04},  {"42", 0x42}, {"a5", 0xA5},
+                                               {"A5", 0xA5}, {"fF", 0xFF}, {"123", 0x23}};
   for (const auto& [text, value] : cases) EXPECT_EQ(HexStrToByte(text), value) << text;
 }
 
@@ -126,13 +138,14 @@ TEST(BindEvent, CallsTheMemberOnItsObject) {
 // ---- mapping -----------------------------------------------------------------
 
 TEST(Mapping, CellToAdrIsNotClippedToTheRange) {
-  struct Case { int32_t n, s, e, col, row, adr; };
-  const Case cases[] = {
-      {8, 0, 63, 1, 1, 0},    {8, 0, 63, 2, 2, 9},   {8, 8, 63, 1, 1, 8},
-      {8, 0, 63, 9, 1, 8},    // character column: first address of the next row
-      {8, 0, 63, 9, 8, 64},   // ... also past E
-      {8, 0, 60, 8, 8, 63},   // a byte cell past E in the last row
-      {16, -16, 15, 1, 1, -16}};
+  struct Case {
+    int32_t n, s, e, col, row, adr;
+  };
+  const Case cases[] = {{8, 0, 63, 1, 1, 0},     {8, 0, 63, 2, 2, 9}, {8, 8, 63, 1, 1, 8},
+                        {8, 0, 63, 9, 1, 8},   // character column: first address of the next row
+                        {8, 0, 63, 9, 8, 64},  // ... also past E
+                        {8, 0, 60, 8, 8, 63},  // a byte cell past E in the last row
+                        {16, -16, 15, 1, 1, -16}};
   for (const Case& c : cases) {
     Bench bench(c.n, c.s, c.e);
     EXPECT_EQ(bench.grid.CellToAdr(c.col, c.row), c.adr) << c.col << "," << c.row;
@@ -168,7 +181,10 @@ TEST(CellText, HeaderShowsColumnOffsetsWithAtLeastTwoDigits) {
 }
 
 TEST(CellText, AddressColumnShowsEachRowsFirstAddress) {
-  struct Case { int32_t n, s, e; std::vector<const char*> rows; };
+  struct Case {
+    int32_t n, s, e;
+    std::vector<const char*> rows;
+  };
   const Case cases[] = {
       {8, 0, 63, {"00", "08", "10", "18", "20", "28", "30", "38"}},
       {8, 8, 63, {"08", "10", "18", "20", "28", "30", "38"}},
@@ -240,11 +256,14 @@ TEST(EditLimit, TwoDigitsInAByteCellAndARowInTheCharacterColumn) {
 // ---- edits -------------------------------------------------------------------
 
 TEST(SetEditText, ByteCellTakesHexTextAndIgnoresTheRest) {
-  struct Case { std::vector<const char*> texts; std::vector<uint8_t> written; };
+  struct Case {
+    std::vector<const char*> texts;
+    std::vector<uint8_t> written;
+  };
   const Case cases[] = {
       {{"4", "42"}, {0x04, 0x42}},  // typed digit by digit
       {{"a", "a5"}, {0x0A, 0xA5}},
-      {{""}, {0x00}},               // emptied
+      {{""}, {0x00}},  // emptied
       {{"G"}, {}},
       {{"4", "4G"}, {0x04}},
       {{" 4"}, {}},
@@ -278,13 +297,16 @@ TEST(SetEditText, NothingIsWrittenPastTheRangeOrWithoutBothHandlers) {
 }
 
 TEST(SetRowChars, WritesEachCoveredPositionUnlessADotStandsForAControlByte) {
-  struct Case { const char16_t* text; std::vector<std::pair<int32_t, uint8_t>> writes; };
+  struct Case {
+    const char16_t* text;
+    std::vector<std::pair<int32_t, uint8_t>> writes;
+  };
   const Case cases[] = {
       {u".AXC", {{1, 0x41}, {2, 0x58}, {3, 0x43}}},
       {u"xABC", {{0, 0x78}, {1, 0x41}, {2, 0x42}, {3, 0x43}}},
       {u".AC", {{1, 0x41}, {2, 0x43}}},  // shorter: position 3 is left alone
       {u"", {}},
-      {u"..", {{1, 0x2E}}},              // a typed full stop over a printable byte
+      {u"..", {{1, 0x2E}}},  // a typed full stop over a printable byte
       {u".\u00E9\u20AC", {{1, 0xE9}, {2, '?'}}},
   };
   for (const Case& c : cases) {
@@ -313,7 +335,10 @@ TEST(SetRowChars, APartialLastRowTakesOnlyItsInRangeBytes) {
 // ---- properties and layout ---------------------------------------------------
 
 TEST(Properties, OnlyAChangeRequestsALayout) {
-  struct Setter { const char* name; std::function<bool(THexGridLogic&, bool same)> write; };
+  struct Setter {
+    const char* name;
+    std::function<bool(THexGridLogic&, bool same)> write;
+  };
   const Setter setters[] = {
       {"HexColCount", [](THexGridLogic& g, bool same) { return g.SetHexColCount(same ? 16 : 8); }},
       {"HexStartAdr", [](THexGridLogic& g, bool same) { return g.SetHexStartAdr(same ? 0 : 8); }},
@@ -351,7 +376,7 @@ TEST(Layout, CountsAndSizesFollowRangeAndFont) {
     int addressWidth, byteWidth, charWidth, rowHeight;
   };
   const Case cases[] = {
-      {8, 0, 63, true, 7, 13, 10, 9, 18, 18, 60, 17},     // the main window's grid
+      {8, 0, 63, true, 7, 13, 10, 9, 18, 18, 60, 17},  // the main window's grid
       {8, 8, 63, true, 7, 13, 10, 8, 18, 18, 60, 17},
       {8, 0, 15, true, 7, 13, 10, 3, 11, 18, 60, 17},     // one-digit addresses
       {8, -16, 63, true, 7, 13, 10, 11, 60, 18, 60, 17},  // negative start: 8 digits
@@ -359,7 +384,7 @@ TEST(Layout, CountsAndSizesFollowRangeAndFont) {
       {8, 5, 5, true, 7, 13, 10, 2, 11, 18, 60, 17},
       {8, 0, 60, true, 7, 13, 10, 9, 18, 18, 60, 17},
       {8, 40, 10, true, 7, 13, 10, std::nullopt, 18, 18, 60, 17},  // empty range: rows stay
-      {8, 0, 63, true, 9, 16, 10, 9, 22, 22, 76, 20},     // a larger font
+      {8, 0, 63, true, 9, 16, 10, 9, 22, 22, 76, 20},              // a larger font
   };
   for (const Case& c : cases) {
     Bench bench(c.n, c.s, c.e);

@@ -50,7 +50,7 @@ TEST(BenchPort, DataLatchReadsAsWrittenAndDrivesTheWires) {
     uint8_t status;
   };
   const Case cases[] = {
-      {0xFF, true, true, 0x78}, {0xFE, true, false, 0xF8}, {0x01, false, true, 0x78},
+      {0xFF, true, true, 0x78},   {0xFE, true, false, 0xF8}, {0x01, false, true, 0x78},
       {0x00, false, false, 0xF8}, {0xA6, true, false, 0xF8}, {0x03, true, true, 0x78},
   };
   Fixture f(ConfigWith("absent"));

@@ -171,8 +171,8 @@ TEST(BenchConfig, ReadsEveryVariable) {
   EXPECT_EQ(config.tracePath, "/tmp/t.vcd");
   EXPECT_EQ(config.statePath, "/tmp/s");
 
-  ASSERT_TRUE(sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_PORT", ""}, {"WIRELINK_SIM_SUBADDRESS", ""}}),
-                                    config, error));
+  ASSERT_TRUE(
+      sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_PORT", ""}, {"WIRELINK_SIM_SUBADDRESS", ""}}), config, error));
   EXPECT_EQ(config.subAddress, 0) << "unset or empty: the defaults";
   EXPECT_EQ(config.chipPort, 0x378);
   EXPECT_EQ(config.faults.flakyEvery, 0u);

@@ -91,10 +91,10 @@ TEST(StateFile, UnparsableFileIsMovedAsideAndTheChipStartsFresh) {
       "",
       "garbage\n",
       "horalux-sim-state 2\n" + valid.substr(valid.find('\n') + 1),
-      valid.substr(0, valid.size() - 1),                               // no final newline
-      valid.substr(0, valid.rfind("ram")),                             // a key missing
-      valid + "control 00\n",                                          // a key twice
-      valid + "colour blue\n",                                         // an unknown key
+      valid.substr(0, valid.size() - 1),    // no final newline
+      valid.substr(0, valid.rfind("ram")),  // a key missing
+      valid + "control 00\n",               // a key twice
+      valid + "colour blue\n",              // an unknown key
       valid.substr(0, valid.find("control")) + "control 0g\n" + valid.substr(valid.find("ram")),
       valid.substr(0, valid.find("weekday")) + "weekday-shift 7\n" + valid.substr(valid.find("control")),
       valid.substr(0, valid.find("hours-12")) + "hours-12 yes\n" + valid.substr(valid.find("seconds")),

@@ -168,8 +168,7 @@ TEST(PortioBench, KeepsWhatTheEngineWritesAndReadsItBack) {
       EXPECT_EQ(PortioBenchRegister(0x378, c.registers[n]), c.bytes[n]) << c.what << ", byte " << n;
     }
     std::vector<uint8_t> read(c.bytes.size(), 0xEE);
-    ASSERT_TRUE(device->ReadRegisters(0, c.reg, static_cast<uint32_t>(read.size()), read.data(), nullptr, 0))
-        << c.what;
+    ASSERT_TRUE(device->ReadRegisters(0, c.reg, static_cast<uint32_t>(read.size()), read.data(), nullptr, 0)) << c.what;
     EXPECT_EQ(read, c.bytes) << c.what;
   }
 }

@@ -72,7 +72,7 @@ struct Watch {
   int managerOpens = 0;
   int serviceHandlesOpen = 0;  // opened and not yet closed
   HANDLE device = INVALID_HANDLE_VALUE;
-  int requests = 0;              // DeviceIoControl calls
+  int requests = 0;  // DeviceIoControl calls
   int requestsOnOtherHandle = 0;
   int failedRequests = 0;
   std::string servicePath;  // the binary path given to CreateServiceA
@@ -135,16 +135,15 @@ SC_HANDLE WINAPI WatchCreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR disp
                                      DWORD start, DWORD errorControl, LPCSTR path, LPCSTR group, LPDWORD tag,
                                      LPCSTR dependencies, LPCSTR account, LPCSTR password) {
   g_watch.calls.push_back("create");
-  Problem(std::strcmp(name, kServiceName) != 0 || std::strcmp(display, kServiceName) != 0,
-          "CreateServiceA names");
+  Problem(std::strcmp(name, kServiceName) != 0 || std::strcmp(display, kServiceName) != 0, "CreateServiceA names");
   Problem(access != SERVICE_ALL_ACCESS, "CreateServiceA access " + Hex(access));
   Problem(type != SERVICE_KERNEL_DRIVER || start != SERVICE_DEMAND_START || errorControl != SERVICE_ERROR_NORMAL,
           "CreateServiceA type, start or error control");
   Problem(group != nullptr || tag != nullptr || dependencies != nullptr || account != nullptr || password != nullptr,
           "CreateServiceA group, tag, dependencies, account or password");
   g_watch.servicePath = path;
-  SC_HANDLE service = RealCreateServiceA(manager, name, display, access, type, start, errorControl, path, group,
-                                         tag, dependencies, account, password);
+  SC_HANDLE service = RealCreateServiceA(manager, name, display, access, type, start, errorControl, path, group, tag,
+                                         dependencies, account, password);
   if (service != nullptr) ++g_watch.serviceHandlesOpen;
   return service;
 }
@@ -264,11 +263,14 @@ void WatchLibrary(HMODULE library) {
     bool done;
   };
   const Patch patches[] = {
-      {"OpenSCManagerA", PatchImport(library, "advapi32.dll", "OpenSCManagerA", &WatchOpenSCManagerA, RealOpenSCManagerA)},
+      {"OpenSCManagerA",
+       PatchImport(library, "advapi32.dll", "OpenSCManagerA", &WatchOpenSCManagerA, RealOpenSCManagerA)},
       {"OpenServiceA", PatchImport(library, "advapi32.dll", "OpenServiceA", &WatchOpenServiceA, RealOpenServiceA)},
-      {"CreateServiceA", PatchImport(library, "advapi32.dll", "CreateServiceA", &WatchCreateServiceA, RealCreateServiceA)},
+      {"CreateServiceA",
+       PatchImport(library, "advapi32.dll", "CreateServiceA", &WatchCreateServiceA, RealCreateServiceA)},
       {"StartServiceA", PatchImport(library, "advapi32.dll", "StartServiceA", &WatchStartServiceA, RealStartServiceA)},
-      {"ControlService", PatchImport(library, "advapi32.dll", "ControlService", &WatchControlService, RealControlService)},
+      {"ControlService",
+       PatchImport(library, "advapi32.dll", "ControlService", &WatchControlService, RealControlService)},
       {"DeleteService", PatchImport(library, "advapi32.dll", "DeleteService", &WatchDeleteService, RealDeleteService)},
       {"CloseServiceHandle",
        PatchImport(library, "advapi32.dll", "CloseServiceHandle", &WatchCloseServiceHandle, RealCloseServiceHandle)},
@@ -320,9 +322,9 @@ ServiceView LookAtService(const char* name) {
 // A demand-start kernel-driver service of that name for the file at path.
 bool CreateDriverService(const char* name, const std::string& path) {
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  SC_HANDLE service = CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
-                                     SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
+  SC_HANDLE service =
+      CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
+                     SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
   const bool created = service != nullptr;
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
@@ -474,7 +476,7 @@ struct RequestCase {
   DWORD outBytes;
   uint16_t port;
   uint8_t size;
-  DWORD error;  // 0: the request succeeds
+  DWORD error;     // 0: the request succeeds
   bool movesPort;  // only the bench build may run it under Wine
 };
 
@@ -658,8 +660,7 @@ void DriverSuite() {
   g_watch.Clear();
   BusHandle later = nullptr;
   const int32_t reopened = lib.Initialize(kBase, &later);
-  CheckText(g_watch.Calls(), reopened == 0 ? "" : "stop delete",
-            "a later Initialize: no install, no new device open");
+  CheckText(g_watch.Calls(), reopened == 0 ? "" : "stop delete", "a later Initialize: no install, no new device open");
   Check(g_watch.device == device && g_watch.requests > 0 && g_watch.requestsOnOtherHandle == 0,
         "a later Initialize sends its requests on the handle opened first");
   CheckEq(reopened, g_watch.failedRequests == 0 ? 0 : -1,
@@ -722,7 +723,8 @@ void DirectSuite() {
   CheckTransfers(lib, first);
   const uint8_t expected[4] = {0x12, 0x34, 0xA5, 0x5A};
   for (unsigned n = 0; n < 4; ++n) {
-    CheckEq<unsigned>(PortioBenchRegister(kBase, 8 + n), expected[n], "direct: bench register " + std::to_string(8 + n));
+    CheckEq<unsigned>(PortioBenchRegister(kBase, 8 + n), expected[n],
+                      "direct: bench register " + std::to_string(8 + n));
   }
   lib.UnInitialize(&first);
   lib.UnInitialize(&second);

@@ -167,11 +167,10 @@ TEST(Calibration, DelayCountIsLoopIterationsPerHalfBitPeriod) {
     int32_t delayCount;
   };
   const Case cases[] = {
-      {100000, 250, 2000},
-      {0, 250, 2000},          // 0 means 100 kHz
-      {100000, 0, 500000},     // a clock too coarse to see the loop counts as 1 ms
-      {10000, 250, 2820},      // 100 000 000 x 50 wraps modulo 2^32 before the division
-      {1000000, 250, 0},       // a half period below 1 us rounds to no delay
+      {100000, 250, 2000}, {0, 250, 2000},  // 0 means 100 kHz
+      {100000, 0, 500000},                  // a clock too coarse to see the loop counts as 1 ms
+      {10000, 250, 2820},                   // 100 000 000 x 50 wraps modulo 2^32 before the division
+      {1000000, 250, 0},                    // a half period below 1 us rounds to no delay
   };
   for (const Case& c : cases) {
     LptDevice device(-1, [](uint32_t) {});

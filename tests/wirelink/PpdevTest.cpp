@@ -27,9 +27,9 @@ class FakeKernel : public PpdevSystem {
     bool reversed = false;
     int claims = 0;
   };
-  std::map<int, Port> ports;  // by parport number
-  std::map<int, int> openFds;  // fd -> parport number
-  std::map<int, bool> claimed;  // fd -> claimed
+  std::map<int, Port> ports;                // by parport number
+  std::map<int, int> openFds;               // fd -> parport number
+  std::map<int, bool> claimed;              // fd -> claimed
   std::map<int, std::string> activeDevice;  // by parport number: who holds the claim
   bool refuseOpen = false;
   int bit5ControlWrites = 0;
@@ -87,10 +87,18 @@ class FakeKernel : public PpdevSystem {
         claimed[fd] = false;
         --port.claims;
         return 0;
-      case PPRDATA: *byte = port.data; return 0;
-      case PPWDATA: port.data = *byte; return 0;
-      case PPRSTATUS: *byte = port.status; return 0;
-      case PPRCONTROL: *byte = port.control & 0x0F; return 0;
+      case PPRDATA:
+        *byte = port.data;
+        return 0;
+      case PPWDATA:
+        port.data = *byte;
+        return 0;
+      case PPRSTATUS:
+        *byte = port.status;
+        return 0;
+      case PPRCONTROL:
+        *byte = port.control & 0x0F;
+        return 0;
       case PPWCONTROL:
         port.control = *byte & 0x0F;
         if (*byte & 0x20) {
@@ -98,8 +106,11 @@ class FakeKernel : public PpdevSystem {
           ++bit5ControlWrites;
         }
         return 0;
-      case PPDATADIR: port.reversed = *static_cast<int*>(argument) != 0; return 0;
-      default: return Fail(ENOTTY);
+      case PPDATADIR:
+        port.reversed = *static_cast<int*>(argument) != 0;
+        return 0;
+      default:
+        return Fail(ENOTTY);
     }
   }
   void Close(int fd) override {

@@ -53,8 +53,7 @@ class SigrokOracle : public ::testing::Test {
   Lines Decode() {
     const std::string errors = workFolder + "/stderr.txt";
     const std::string command = "sigrok-cli -I vcd -i '" + tracePath +
-                                "' -P i2c:scl=scl:sda=sda:address_format=unshifted -A i2c=addr-data 2>'" + errors +
-                                "'";
+                                "' -P i2c:scl=scl:sda=sda:address_format=unshifted -A i2c=addr-data 2>'" + errors + "'";
     Lines lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -113,8 +112,8 @@ TEST_F(SigrokOracle, WholeChipReadIsOneTransactionWithRepeatedStart) {
   ASSERT_EQ(ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0), WIRELINK_SUCCESS);
   UnInitialize(&bus);
 
-  Lines expected = {"Start", "Write", "Address write: D0", "ACK", "Data write: 00", "ACK",
-                    "Start repeat", "Read", "Address read: D1", "ACK"};
+  Lines expected = {"Start",        "Write", "Address write: D0", "ACK", "Data write: 00", "ACK",
+                    "Start repeat", "Read",  "Address read: D1",  "ACK"};
   for (uint8_t byte : registers) {
     expected.push_back("Data read: " + Hex(byte));
     // The master sends no ninth clock after the last byte: the decoder reads

@@ -90,8 +90,8 @@ typedef int32_t(WIRELINK_CALL* SendByteFn)(BusHandle, int32_t, int32_t, uint32_t
 typedef int32_t(WIRELINK_CALL* ReadByteFn)(BusHandle, int32_t, int32_t, uint8_t*);
 typedef int32_t(WIRELINK_CALL* SendWordFn)(BusHandle, int32_t, int32_t, uint32_t);
 typedef int32_t(WIRELINK_CALL* ReadWordFn)(BusHandle, int32_t, int32_t, uint16_t*);
-typedef int32_t(WIRELINK_CALL* SendBufferFn)(BusHandle, int32_t, int32_t, const uint8_t*, uint32_t,
-                                             ProgressCallback, int32_t);
+typedef int32_t(WIRELINK_CALL* SendBufferFn)(BusHandle, int32_t, int32_t, const uint8_t*, uint32_t, ProgressCallback,
+                                             int32_t);
 typedef int32_t(WIRELINK_CALL* ReadBufferFn)(BusHandle, int32_t, int32_t, uint8_t*, uint32_t, ProgressCallback,
                                              int32_t);
 

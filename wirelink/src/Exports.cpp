@@ -135,15 +135,13 @@ int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint1
 int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
   if (handle == nullptr || (data == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
-  return Guarded(
-      [&] { return Transferred(Device(handle)->WriteRegisters(sub, reg, count, data, callback, user)); });
+  return Guarded([&] { return Transferred(Device(handle)->WriteRegisters(sub, reg, count, data, callback, user)); });
 }
 
 int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
   if (handle == nullptr || (buffer == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
-  return Guarded(
-      [&] { return Transferred(Device(handle)->ReadRegisters(sub, reg, count, buffer, callback, user)); });
+  return Guarded([&] { return Transferred(Device(handle)->ReadRegisters(sub, reg, count, buffer, callback, user)); });
 }
 
 }  // extern "C"

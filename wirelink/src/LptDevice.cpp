@@ -195,8 +195,8 @@ bool LptDevice::SendAddressing(int32_t sub, int32_t reg) {
   return CheckAck();
 }
 
-bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data,
-                               ProgressCallback callback, int32_t user) {
+bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data, ProgressCallback callback,
+                               int32_t user) {
   bool ok = true;
   uint32_t index = 1;  // 1-based position of the next byte
   int32_t groupRegister = reg;

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
   BusHandle handle = nullptr;
   const int32_t opened = Initialize(static_cast<uint32_t>(port), &handle);
   if (opened != WIRELINK_SUCCESS) {
-    std::fprintf(stderr, "Error: cannot open the bus on port 0x%lX: %s (code %d)\n", port,
-                 DescribeOpenFailure(opened), static_cast<int>(opened));
+    std::fprintf(stderr, "Error: cannot open the bus on port 0x%lX: %s (code %d)\n", port, DescribeOpenFailure(opened),
+                 static_cast<int>(opened));
     return opened == WIRELINK_BAD_ARGUMENT ? kExitUsage : kExitPort;
   }
 

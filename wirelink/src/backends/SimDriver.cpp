@@ -9,7 +9,8 @@ namespace wirelink {
 
 std::unique_ptr<PortDriver> SimDriver::FromEnvironment() {
   std::string error;
-  sim::Bench* bench = sim::ProcessBench(error, [](const std::string& message) { DebugLog("sim: %s", message.c_str()); });
+  sim::Bench* bench =
+      sim::ProcessBench(error, [](const std::string& message) { DebugLog("sim: %s", message.c_str()); });
   if (bench == nullptr) {
     DebugLog("the simulated bench cannot start: %s", error.c_str());
     return nullptr;
