@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "HoraluxHardware.h"
 #include "wirelink.h"
 
 namespace {
 
 constexpr double kHalfPeriodNs = 5000.0;
+constexpr int kRamBytes = HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1;
 constexpr double kStopPauseNs = 10e6;
 
 // Delay() calls of each bus step, when every acknowledge comes at its first sample.
@@ -86,7 +88,7 @@ double SecondsOf(Transfer transfer) {
 
 BusHandle OpenBench(benchmark::State& state) {
   BusHandle bus = nullptr;
-  if (Initialize(0x378, &bus) != WIRELINK_SUCCESS) {
+  if (Initialize(HORALUX_PORT_BASE_DEFAULT, &bus) != WIRELINK_SUCCESS) {
     state.SkipWithError("the simulated bench did not open");
   }
   return bus;
@@ -96,9 +98,10 @@ BusHandle OpenBench(benchmark::State& state) {
 void BM_HalfBitPeriod(benchmark::State& state) {
   BusHandle bus = OpenBench(state);
   if (bus == nullptr) return;
-  uint8_t registers[70];
+  uint8_t registers[HORALUX_REGISTER_COUNT];
   for (auto _ : state) {
-    if (ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0) != WIRELINK_SUCCESS) state.SkipWithError("read failed");
+    if (ReadBuffer(bus, 0, 0, registers, HORALUX_REGISTER_COUNT, nullptr, 0) != WIRELINK_SUCCESS)
+      state.SkipWithError("read failed");
   }
   UnInitialize(&bus);  // completes the trace
   const double medianNs = Median(SclHighPulses(g_tracePath));
@@ -110,31 +113,31 @@ BENCHMARK(BM_HalfBitPeriod)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_Read70(benchmark::State& state) {
   BusHandle bus = OpenBench(state);
   if (bus == nullptr) return;
-  uint8_t registers[70];
+  uint8_t registers[HORALUX_REGISTER_COUNT];
   double seconds = 0;
   for (auto _ : state) {
-    seconds += SecondsOf([&] { ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0); });
+    seconds += SecondsOf([&] { ReadBuffer(bus, 0, 0, registers, HORALUX_REGISTER_COUNT, nullptr, 0); });
   }
   UnInitialize(&bus);
   const double wallNs = seconds * 1e9 / static_cast<double>(state.iterations());
-  state.counters["ideal_ms"] = IdealReadNs(70) / 1e6;
-  state.counters["read70_ratio"] = wallNs / IdealReadNs(70);
+  state.counters["ideal_ms"] = IdealReadNs(HORALUX_REGISTER_COUNT) / 1e6;
+  state.counters["read70_ratio"] = wallNs / IdealReadNs(HORALUX_REGISTER_COUNT);
 }
 BENCHMARK(BM_Read70)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_Write56(benchmark::State& state) {
   BusHandle bus = OpenBench(state);
   if (bus == nullptr) return;
-  std::vector<uint8_t> ram(56);
+  std::vector<uint8_t> ram(kRamBytes);
   for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(i);
   double seconds = 0;
   for (auto _ : state) {
-    seconds += SecondsOf([&] { SendBuffer(bus, 0, 8, ram.data(), 56, nullptr, 0); });
+    seconds += SecondsOf([&] { SendBuffer(bus, 0, HORALUX_RAM_FIRST, ram.data(), kRamBytes, nullptr, 0); });
   }
   UnInitialize(&bus);
   const double wallNs = seconds * 1e9 / static_cast<double>(state.iterations());
-  state.counters["ideal_ms"] = IdealWriteNs(56) / 1e6;
-  state.counters["write56_ratio"] = wallNs / IdealWriteNs(56);
+  state.counters["ideal_ms"] = IdealWriteNs(kRamBytes) / 1e6;
+  state.counters["write56_ratio"] = wallNs / IdealWriteNs(kRamBytes);
 }
 BENCHMARK(BM_Write56)->Iterations(5)->Unit(benchmark::kMillisecond);
 

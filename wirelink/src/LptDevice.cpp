@@ -58,9 +58,7 @@ int32_t LptDevice::Open(uint16_t base) {
   return kPortOk;
 }
 
-uint8_t LptDevice::AddressByte(int32_t sub) const {
-  return static_cast<uint8_t>(deviceAddress | ((static_cast<uint32_t>(sub) * 2u) & 0xFFu));
-}
+uint8_t LptDevice::AddressByte(int32_t sub) const { return HoraluxBusAddress(static_cast<uint32_t>(sub)); }
 
 // ---- line steps: read-modify-write of the data register, other bits kept
 

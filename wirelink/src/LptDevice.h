@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "HoraluxHardware.h"
 #include "ParallelPort.h"
 #include "wirelink.h"
 
@@ -23,9 +24,9 @@ class LptDevice {
   static constexpr uint32_t kStopPauseMs = 10;
   static constexpr uint32_t kWriteGroupBytes = 4;
   static constexpr int kAckSamples = 10;
-  static constexpr uint8_t kSdaBit = 0x01;
-  static constexpr uint8_t kSclBit = 0x02;
-  static constexpr uint8_t kSdaLowStatusBit = 0x80;
+  static constexpr uint8_t kSdaBit = HORALUX_DATA_SDA_BIT;
+  static constexpr uint8_t kSclBit = HORALUX_DATA_SCL_BIT;
+  static constexpr uint8_t kSdaLowStatusBit = HORALUX_STATUS_SDA_LOW_BIT;
 
   using PauseMs = std::function<void(uint32_t)>;
 
@@ -80,7 +81,6 @@ class LptDevice {
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;
-  uint8_t deviceAddress = 0xD0;
   bool wideRegisterAddress = false;
   bool sdaInverted = false;
   bool sclInverted = false;
