@@ -389,6 +389,9 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=absent horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"horalux dump --sub 1 --retries 0 --delay 0", 2, kNone,
+            "^Error: reading registers 0-69 failed: no answer from the device at 0xD2 on port 0x378 after 1 attempt "
+            "\\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
@@ -466,7 +469,9 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: .*WIRELINK_DEBUG=1 for details \\(code -3\\)\n$"},
+            "^Error: cannot open the bus on port 0x378: the port could not be opened: no port at that address, no "
+            "access to its device, or a bad WIRELINK_BACKEND or WIRELINK_SIM_\\* setting \\(code -3\\); set "
+            "WIRELINK_DEBUG=1 for details\n$"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
