@@ -9,8 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Test tools for Horalux clock chips on a p
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "horalux_demo (Horalux SMBus Test Application) reads, shows and writes a\n"
   "Horalux real-time-clock chip on an I2C bus that a PC parallel port drives\n"
-  "through a passive adapter. horalux and wirelink-probe do the same from the\n"
-  "command line. libwirelink (I2C communication library) is the bus library\n"
+  "through a passive adapter. horalux does the same from the command line.\n"
+  "libwirelink (I2C communication library) is the bus library\n"
   "they use, with its header, pkg-config file and CMake package. Everything\n"
   "also runs on a built-in simulated bench (WIRELINK_BACKEND=sim).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -33,7 +33,6 @@ dpkg -x "$deb" "$root"
 sort >"$scratch/expected" <<LIST
 usr/bin/horalux
 usr/bin/horalux_demo
-usr/bin/wirelink-probe
 usr/include/wirelink.h
 usr/$libdir/cmake/wirelink/wirelinkConfig.cmake
 usr/$libdir/cmake/wirelink/wirelinkConfigVersion.cmake
