@@ -1,6 +1,7 @@
 #include "sim/Bench.h"
 
 #include "sim/ClockChip.h"
+#include "sim/Crystal.h"
 #include "sim/SimPort.h"
 #include "sim/StateFile.h"
 #include "sim/VcdWriter.h"
@@ -20,6 +21,7 @@ struct Bench::Port {
 
 Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
     : config_(std::move(config)), clock_(clock ? std::move(clock) : std::make_shared<HostClock>()) {
+  chipClock_ = config_.ppm == 0 ? clock_ : std::make_shared<CrystalClock>(clock_, config_.ppm);
   for (size_t i = 0; i < ports_.size(); ++i) {
     ports_[i] = std::make_unique<Port>(kPortBases[i]);
   }
@@ -31,7 +33,7 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
   Wires& wires = bus->wires;
 
   if (!config_.faults.absent) {
-    chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *clock_,
+    chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *chipClock_,
                                         wires.High(Line::kScl), wires.High(Line::kSda));
     BatteryState fresh;  // the host's time, RAM and control register zero
     fresh.clock.civilNs = clock_->LocalWallNs();

@@ -62,6 +62,7 @@ class Bench {
 
   BenchConfig config_;
   std::shared_ptr<Clock> clock_;
+  std::shared_ptr<Clock> chipClock_;  // clock_ through the chip's crystal
   std::array<std::unique_ptr<Port>, std::size(kPortBases)> ports_;
   std::unique_ptr<ClockChip> chip_;
   std::unique_ptr<VcdWriter> trace_;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "sim/Crystal.h"
+
 namespace sim {
 namespace {
 
@@ -64,6 +66,11 @@ bool ParseBenchConfig(const EnvironmentLookup& lookup, BenchConfig& config, std:
   }
   parsed.tracePath = Lookup(lookup, "WIRELINK_SIM_TRACE");
   parsed.statePath = Lookup(lookup, "WIRELINK_SIM_STATE");
+  const std::string ppm = Lookup(lookup, "WIRELINK_SIM_PPM");
+  parsed.ppm = 0;
+  if (!ppm.empty() && !ParsePpm(ppm, parsed.ppm, error)) {
+    return false;
+  }
   config = parsed;
   return true;
 }

@@ -10,6 +10,9 @@
 //                            chip's bus wires (VcdWriter.h)
 //   WIRELINK_SIM_STATE       a file that keeps the chip's RAM, control
 //                            register and clock between runs (StateFile.h)
+//   WIRELINK_SIM_PPM         the chip's crystal error in ppm, -100000..100000
+//                            (default 0): its clock runs that much fast (+)
+//                            or slow (-) against the host's (Crystal.h)
 //
 // A variable that is unset or empty takes its default (no fault, no trace,
 // no state file).
@@ -34,6 +37,7 @@ struct BenchConfig {
   FaultSet faults;
   std::string tracePath;
   std::string statePath;
+  int32_t ppm = 0;
   DebugHook debug;  // not from the environment: set by whoever makes the bench
 };
 
