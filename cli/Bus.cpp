@@ -17,6 +17,8 @@ const chipops::EntryPoints& LinkedLibrary() {
 
 }  // namespace
 
+const chipops::EntryPoints& Bus::Library() { return LinkedLibrary(); }
+
 Bus::Bus(const CommonOptions& options) : options_(options), link_(LinkedLibrary(), *this) {}
 
 int Bus::Open() {

@@ -42,6 +42,11 @@ class Bus : private chipops::LinkSettings {
   // what: "reading registers 0-69", ...
   int ReadFailed(const char* what, int32_t result) const;
 
+  // The linked library and this connection's settings, for operations that
+  // keep a link of their own (DriftMeter.h).
+  static const chipops::EntryPoints& Library();
+  chipops::LinkSettings& Settings() { return *this; }
+
   const CommonOptions& options() const { return options_; }
   std::string Device() const { return DeviceText(options_); }
 

@@ -11,6 +11,7 @@
 #include "ClockInput.h"
 #include "Commands.h"
 #include "Display.h"
+#include "Drift.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -25,25 +26,6 @@ constexpr int64_t kNsPerSecond = 1000000000;
 
 int64_t SystemNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// The system's civil time (local, or UTC) of a moment, as calendar fields and
-// as nanoseconds since 1970-01-01 00:00:00 on that calendar.
-struct SystemTime {
-  struct tm fields;
-  int64_t civilNs;
-};
-
-SystemTime ToSystemTime(int64_t utcNs, bool utc) {
-  SystemTime time{};
-  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
-  if (utc) {
-    gmtime_r(&seconds, &time.fields);
-  } else {
-    localtime_r(&seconds, &time.fields);
-  }
-  time.civilNs = utcNs + static_cast<int64_t>(time.fields.tm_gmtoff) * kNsPerSecond;
-  return time;
 }
 
 int ReadClock(Bus& bus, ClockRecord& record) {
@@ -192,6 +174,7 @@ const char kClockHelp[] =
     "       horalux clock --set \"YYYY-MM-DD hh:mm:ss AM|PM\" [options]\n"
     "       horalux clock --from-system [--12h] [--utc] [options]\n"
     "       horalux clock --compare [--utc] [options]\n"
+    "       horalux clock --drift DURATION [--json] [--csv FILE] [--utc] [options]\n"
     "Without an action, prints the chip's time and date as YYYY-MM-DD hh:mm:ss\n"
     "(with AM or PM when the chip is in 12-hour mode); exit 2 when the registers\n"
     "hold no valid time and date (horalux dump shows them as they are).\n"
@@ -202,11 +185,20 @@ const char kClockHelp[] =
     "  --compare      prints the chip's offset from the system's local time in\n"
     "                 seconds (positive: the chip is ahead), measured at a tick\n"
     "                 of the chip; takes up to a second\n"
+    "  --drift DURATION  measures how fast the chip's clock runs against the\n"
+    "                 system's over DURATION (30s, 10m, 1h; 5 s to 7 days) and\n"
+    "                 prints the rate error in ppm with its uncertainty, the\n"
+    "                 offset and the number of ticks; shows progress on a\n"
+    "                 terminal; Ctrl+C ends it early and still reports\n"
+    "  --json         with --drift: print one JSON object instead\n"
+    "  --csv FILE     with --drift: write every read of the clock to FILE\n"
     "  --utc          use the system's UTC time instead of local time\n";
 
 int RunClock(const CommonOptions& options, const Arguments& args) {
-  enum class Action { kShow, kSet, kFromSystem, kCompare } action = Action::kShow;
+  enum class Action { kShow, kSet, kFromSystem, kCompare, kDrift } action = Action::kShow;
   std::string setText;
+  std::string durationText;
+  DriftOptions drift;
   bool hours12 = false;
   bool utc = false;
   int actions = 0;
@@ -221,7 +213,23 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
       ++actions;
       continue;
     }
-    if (arg == "--from-system") {
+    if (IsOption(arg, "--drift")) {
+      if (!TakeValue(args, i, "--drift", durationText) || !ParseDuration(durationText, drift.seconds)) {
+        return Fail(kExitUsage, "--drift needs a duration of 5 s to 7 days, e.g. 30s, 10m or 1h");
+      }
+      action = Action::kDrift;
+      ++actions;
+      continue;
+    }
+    if (IsOption(arg, "--csv")) {
+      if (!TakeValue(args, i, "--csv", drift.csvPath) || drift.csvPath.empty()) {
+        return Fail(kExitUsage, "--csv needs a file name");
+      }
+      continue;
+    }
+    if (arg == "--json") {
+      drift.json = true;
+    } else if (arg == "--from-system") {
       action = Action::kFromSystem;
       ++actions;
     } else if (arg == "--compare") {
@@ -236,13 +244,17 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     }
     ++i;
   }
-  if (actions > 1) return Fail(kExitUsage, "give at most one of --set, --from-system and --compare");
+  if (actions > 1) return Fail(kExitUsage, "give at most one of --set, --from-system, --compare and --drift");
+  if ((drift.json || !drift.csvPath.empty()) && action != Action::kDrift) {
+    return Fail(kExitUsage, "--json and --csv go with --drift");
+  }
   if (hours12 && action != Action::kSet && action != Action::kFromSystem) {
     return Fail(kExitUsage, "--12h goes with --set or --from-system");
   }
-  if (utc && action != Action::kFromSystem && action != Action::kCompare) {
-    return Fail(kExitUsage, "--utc goes with --from-system or --compare");
+  if (utc && action != Action::kFromSystem && action != Action::kCompare && action != Action::kDrift) {
+    return Fail(kExitUsage, "--utc goes with --from-system, --compare or --drift");
   }
+  drift.utc = utc;
 
   switch (action) {
     case Action::kSet:
@@ -251,6 +263,8 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
       return SetFromSystem(options, hours12, utc);
     case Action::kCompare:
       return Compare(options, utc);
+    case Action::kDrift:
+      return MeasureDrift(options, drift);
     case Action::kShow:
       break;
   }

@@ -3,8 +3,6 @@
 namespace horalux {
 namespace {
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
 // Reads minCount to maxCount decimal digits at text[pos], moving pos past them.
 bool Digits(const std::string& text, size_t& pos, size_t minCount, size_t maxCount, int& value) {
   size_t count = 0;
@@ -52,16 +50,17 @@ void To12Hour(ClockInput& input) {
   input.hour = input.hour % 12 == 0 ? 12 : input.hour % 12;
 }
 
-int Hour24(const udevice::ClockRecord& record) {
-  if (!record.Hours12) return record.Hour;
-  return record.Hour % 12 + (record.PM ? 12 : 0);
-}
-
-bool IsValidClock(const udevice::ClockRecord& record) {
-  const int year = record.Year + 2000;
-  const bool hourOk = record.Hours12 ? InRange(record.Hour, 1, 12) : InRange(record.Hour, 0, 23);
-  return hourOk && record.Year <= 99 && record.Minute <= 59 && record.Second <= 59 && InRange(record.Month, 1, 12) &&
-         InRange(record.Day, 1, DaysInMonth(year, record.Month));
+SystemTime ToSystemTime(int64_t utcNs, bool utc) {
+  constexpr int64_t kNsPerSecond = 1000000000;
+  SystemTime time{};
+  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
+  if (utc) {
+    gmtime_r(&seconds, &time.fields);
+  } else {
+    localtime_r(&seconds, &time.fields);
+  }
+  time.civilNs = utcNs + static_cast<int64_t>(time.fields.tm_gmtoff) * kNsPerSecond;
+  return time;
 }
 
 }  // namespace horalux

@@ -2,6 +2,8 @@
 // 12-hour conversion, and the calendar arithmetic the clock command needs.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,9 @@ using chipops::CivilSeconds;
 using chipops::ClockInput;
 using chipops::DayOfTheWeek;
 using chipops::DaysInMonth;
+using chipops::Hour24;
 using chipops::IsLeapYear;
+using chipops::IsValidClock;
 using chipops::ToRecord;
 using chipops::ValidateDate;
 using chipops::ValidateTime;
@@ -29,10 +33,13 @@ bool ParseClockText(const std::string& text, ClockInput& input);
 // A 24-hour time put into 12-hour mode: 0 is 12 AM, 12 is 12 PM, 13 is 1 PM.
 void To12Hour(ClockInput& input);
 
-// The 24-hour hour of a decoded record.
-int Hour24(const udevice::ClockRecord& record);
+// The system's civil time (local, or UTC) of a moment, as calendar fields and
+// as nanoseconds since 1970-01-01 00:00:00 on that calendar.
+struct SystemTime {
+  struct tm fields;
+  int64_t civilNs;
+};
 
-// True when the record holds a time and a date that exist.
-bool IsValidClock(const udevice::ClockRecord& record);
+SystemTime ToSystemTime(int64_t utcNs, bool utc);
 
 }  // namespace horalux

@@ -50,4 +50,10 @@ int64_t CivilSeconds(int year, int month, int day, int hour24, int minute, int s
 // the checks come out as given.
 udevice::ClockRecord ToRecord(const ClockInput& input);
 
+// The 24-hour hour of a decoded record.
+int Hour24(const udevice::ClockRecord& record);
+
+// True when the record holds a time and a date that exist.
+bool IsValidClock(const udevice::ClockRecord& record);
+
 }  // namespace chipops

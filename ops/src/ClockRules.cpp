@@ -77,4 +77,16 @@ udevice::ClockRecord ToRecord(const ClockInput& input) {
   return record;
 }
 
+int Hour24(const udevice::ClockRecord& record) {
+  if (!record.Hours12) return record.Hour;
+  return record.Hour % 12 + (record.PM ? 12 : 0);
+}
+
+bool IsValidClock(const udevice::ClockRecord& record) {
+  const int year = record.Year + 2000;
+  const bool hourOk = record.Hours12 ? InRange(record.Hour, 1, 12) : InRange(record.Hour, 0, 23);
+  return hourOk && record.Year <= 99 && record.Minute <= 59 && record.Second <= 59 && InRange(record.Month, 1, 12) &&
+         InRange(record.Day, 1, DaysInMonth(year, record.Month));
+}
+
 }  // namespace chipops

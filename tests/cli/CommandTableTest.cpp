@@ -169,7 +169,7 @@ std::vector<Case> Cases() {
            {"horalux set 8 -y", 1, kNone, "^Error: set needs a register address and a value"},
            {"horalux clock --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
            {"horalux clock --compare --utc --set '2024-05-15 12:00:00'", 1, kNone,
-            "^Error: give at most one of --set, --from-system and --compare\n$"},
+            "^Error: give at most one of --set, --from-system, --compare and --drift\n$"},
            {"horalux clock --set", 1, kNone, "^Error: --set needs a date and time"},
            {"horalux ram", 1, kNone, "^Error: ram needs exactly one of --save, --load and --verify"},
            {"horalux ram --save a.bin --verify b.bin", 1, kNone, "ram needs exactly one of"},
@@ -465,6 +465,21 @@ std::vector<Case> Cases() {
             "the registers before it were written\n$"},
        }},
 
+      {"drift_usage",
+       {},
+       {
+           {"horalux clock --drift 2s", 1, kNone,
+            "^Error: --drift needs a duration of 5 s to 7 days, e.g. 30s, 10m or 1h\n$"},
+           {"horalux clock --drift 10x", 1, kNone, "^Error: --drift needs a duration"},
+           {"horalux clock --drift 8d", 1, kNone, "^Error: --drift needs a duration"},
+           {"horalux clock --drift", 1, kNone, "^Error: --drift needs a duration"},
+           {"horalux clock --json", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
+           {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
+           {"horalux clock --drift 1m --csv", 1, kNone, "^Error: --csv needs a file name\n$"},
+           {"horalux clock --drift 1m --compare", 1, kNone, "^Error: give at most one of"},
+           {"horalux clock --help", 0, "--drift DURATION[\\s\\S]*--json[\\s\\S]*--csv FILE", kNone},
+       }},
+
       {"port_or_library_cannot_be_opened",
        {},
        {
@@ -473,6 +488,7 @@ std::vector<Case> Cases() {
             "access to its device, or a bad WIRELINK_BACKEND or WIRELINK_SIM_\\* setting \\(code -3\\); set "
             "WIRELINK_DEBUG=1 for details\n$"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_SIM_PPM=1.5 horalux dump", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
        }},
@@ -523,7 +539,7 @@ TEST_P(CommandTable, Run) {
   for (const Step& step : c.steps) {
     const std::string script = "cd '" + dir.string() + "' && export PATH='" + binDir +
                                "':\"$PATH\" WIRELINK_BACKEND=sim WIRELINK_SIM_STATE=state && "
-                               "unset WIRELINK_SIM_FAULT WIRELINK_SIM_SUBADDRESS WIRELINK_SIM_PORT "
+                               "unset WIRELINK_SIM_FAULT WIRELINK_SIM_SUBADDRESS WIRELINK_SIM_PORT WIRELINK_SIM_PPM "
                                "WIRELINK_SIM_TRACE WIRELINK_DEBUG && (" +
                                step.command + ") >stdout 2>stderr </dev/null";
     const int status = std::system(script.c_str());
