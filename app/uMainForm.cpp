@@ -1,6 +1,7 @@
 #include "uMainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -20,7 +21,9 @@
 #include "uBusyCursor.h"
 #include "uConvert.h"
 #include "uMessageDlg.h"
+#include "uDriftForm.h"
 #include "uSchematicForm.h"
+#include "uSettingsLink.h"
 #include "uSettingsForm.h"
 #include "uWirelink.h"
 
@@ -51,22 +54,6 @@ void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs 
 // counts as -1, which every range refuses.
 int LenientValue(const QLineEdit* edit) { return TryStrToInt(edit->text()).value_or(-1); }
 
-// The settings dialog and the window's read pause, as the chip's operations
-// ask for them: each setting is read at the moment it is needed.
-class TSettingsLink final : public chipops::LinkSettings {
- public:
-  explicit TSettingsLink(const TfrmMain::TReadPause& pause) : FPause(pause) {}
-
-  BusHandle Handle() override { return frmSettings->GetHandle(); }
-  std::int32_t SubAddress() override { return frmSettings->GetDeviceAddress(); }
-  int RetryCount() override { return frmSettings->GetRetryCount(); }
-  int ReadDelayMs() override { return frmSettings->GetReadDelay(); }
-  void Pause(int delayMs) override { FPause(delayMs); }
-
- private:
-  const TfrmMain::TReadPause& FPause;
-};
-
 // Repaints the hex grid when it goes out of scope, however the scope is left.
 class TGridRepaint {
  public:
@@ -84,8 +71,11 @@ class TGridRepaint {
 
 class TfrmMain::TBusyBracket {
  public:
-  explicit TBusyBracket(TfrmMain& form) : FForm(form) {}
-  ~TBusyBracket() { FForm.SetControlsEnabled(true); }
+  explicit TBusyBracket(TfrmMain& form) : FForm(form) { ++FForm.FOperations; }
+  ~TBusyBracket() {
+    FForm.SetControlsEnabled(true);
+    --FForm.FOperations;
+  }
 
   TBusyBracket(const TBusyBracket&) = delete;
   TBusyBracket& operator=(const TBusyBracket&) = delete;
@@ -137,6 +127,7 @@ void TfrmMain::ConnectEvents() {
   connect(Settings1, &QAction::triggered, this, Guarded(&TfrmMain::Settings1Click));
   connect(Exit1, &QAction::triggered, this, Guarded(&TfrmMain::Exit1Click));
   connect(Help1, &QAction::triggered, this, Guarded(&TfrmMain::Help1Click));
+  connect(Drift1, &QAction::triggered, this, Guarded(&TfrmMain::Drift1Click));
   // The grids' events are bound where the grids are made (uMainFormControls.cpp).
 }
 
@@ -538,3 +529,15 @@ void TfrmMain::Settings1Click() { frmSettings->ShowSettings(); }
 void TfrmMain::Exit1Click() { close(); }
 
 void TfrmMain::Help1Click() { frmSchematic->exec(); }
+
+void TfrmMain::Drift1Click() {
+  if (!FDriftForm) {
+    // The drift window polls only between this window's operations, and
+    // never while a dialog (a message, the settings) waits for the user.
+    FDriftForm =
+        new TfrmDrift([this] { return FOperations == 0 && QApplication::activeModalWidget() == nullptr; }, this);
+  }
+  FDriftForm->show();
+  FDriftForm->raise();
+  FDriftForm->activateWindow();
+}

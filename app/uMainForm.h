@@ -37,6 +37,7 @@ class QPushButton;
 class QShowEvent;
 class QSpinBox;
 class QTimer;
+class TfrmDrift;
 
 namespace Whexgrd {
 class TWHexGrid;
@@ -141,6 +142,7 @@ class TfrmMain : public QMainWindow {
   void Settings1Click();
   void Exit1Click();
   void Help1Click();
+  void Drift1Click();
 
   // Menu.
   QMenu* File1 = nullptr;
@@ -148,6 +150,8 @@ class TfrmMain : public QMainWindow {
   QAction* N1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Help1 = nullptr;
+  QAction* Drift1 = nullptr;
+  TfrmDrift* FDriftForm = nullptr;  // made at its first use; a child of this window
 
   // "Time (hh:mm:ss)"
   QGroupBox* grpTime = nullptr;
@@ -207,6 +211,7 @@ class TfrmMain : public QMainWindow {
 
   std::unique_ptr<udevice::RegisterImage> FImage;  // null while absent
   std::int32_t FBusyCount = 0;
+  std::int32_t FOperations = 0;  // busy brackets open: an operation is under way
   bool FRamRead = false;
   TReadPause FReadPause;
 };

@@ -147,6 +147,8 @@ void TfrmMain::CreateMenu() {
   N1->setObjectName(QStringLiteral("N1"));
   Exit1 = File1->addAction(QStringLiteral("E&xit"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  Drift1 = mnuMain->addAction(QStringLiteral("Clock &drift"));
+  Drift1->setObjectName(QStringLiteral("Drift1"));
   Help1 = mnuMain->addAction(QStringLiteral("&Help"));
   Help1->setObjectName(QStringLiteral("Help1"));
 }

@@ -1,0 +1,84 @@
+// uDriftForm: the "Clock drift" window. It measures how fast the chip's clock
+// runs against the system's (DriftMeter.h) and shows it live: each tick's
+// offset in milliseconds against the elapsed time, the fitted line, and the
+// rate error in ppm with its uncertainty.
+//
+// It reads the chip on the GUI thread from a timer, between the main
+// window's operations: busFree says when the bus may be used, and a poll
+// that finds it taken waits a few milliseconds and asks again.
+#ifndef UDRIFTFORM_H
+#define UDRIFTFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "DriftMeter.h"
+#include "uSettingsLink.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QScatterSeries;
+class QTimer;
+class QValueAxis;
+
+class TfrmDrift : public QWidget {
+  Q_OBJECT
+
+ public:
+  using TBusFree = std::function<bool()>;
+  explicit TfrmDrift(TBusFree busFree, QWidget* parent = nullptr);
+  ~TfrmDrift() override;
+
+  TfrmDrift(const TfrmDrift&) = delete;
+  TfrmDrift& operator=(const TfrmDrift&) = delete;
+
+  bool Running() const;
+  // The fit of the ticks so far (empty before the first Start).
+  chipops::DriftResult Result() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class THostClocks;
+
+  void btnStartClick();
+  void btnStopClick();
+  void tmrPollTimer();
+  void StopRun();
+  void ShowMeasurement();
+  void RebuildChart(const chipops::DriftResult& result);
+
+  TBusFree FBusFree;
+  TSettingsLink::TPause FPause;
+  TSettingsLink FLink;
+  std::unique_ptr<THostClocks> FClocks;
+  std::unique_ptr<chipops::DriftMeter> FMeter;
+  std::size_t FPlottedTicks = 0;
+  std::int64_t FPlotOriginNs = 0;
+  double FMinMs = 0;
+  double FMaxMs = 0;
+
+  QPushButton* btnStart = nullptr;
+  QPushButton* btnStop = nullptr;
+  QPushButton* btnClose = nullptr;
+  QLabel* lblDrift = nullptr;
+  QLabel* lblDetails = nullptr;
+  QLabel* lblWarning = nullptr;
+  QChartView* chvDrift = nullptr;
+  QChart* FChart = nullptr;
+  QScatterSeries* FTickSeries = nullptr;
+  QLineSeries* FFitSeries = nullptr;
+  QValueAxis* FAxisX = nullptr;
+  QValueAxis* FAxisY = nullptr;
+  QTimer* tmrPoll = nullptr;
+};
+
+#endif  // UDRIFTFORM_H
