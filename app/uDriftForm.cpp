@@ -240,6 +240,8 @@ void TfrmDrift::ShowMeasurement() {
   const double margin = std::max(2.0, (FMaxMs - FMinMs) * 0.08);
   FAxisX->setRange(0, std::max(10.0, result.elapsedSeconds * 1.05));
   FAxisY->setRange(FMinMs - margin, FMaxMs + margin);
+  FAxisX->applyNiceNumbers();
+  FAxisY->applyNiceNumbers();
   chvDrift->setAccessibleDescription(lblDrift->text() + QStringLiteral(", ") + lblDetails->text());
 }
 

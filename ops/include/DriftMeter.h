@@ -32,8 +32,12 @@ class SystemClocks {
 inline constexpr int64_t kReadPauseNs = 10000000;
 // A tick is kept only when its bracket is at most this wide.
 inline constexpr int64_t kMaxBracketNs = 50000000;
-// Polling starts this long before the expected tick.
+// Polling starts this long before the expected tick, plus a dither of up to
+// one read's length, so the tick falls anywhere between two reads rather
+// than where the prediction puts it: the bracket's error then averages out
+// instead of following the prediction's error.
 inline constexpr int64_t kTickLeadNs = 40000000;
+inline constexpr int64_t kLeadDitherNs = 12000000;
 
 // One read of the clock registers.
 struct DriftSample {
@@ -74,6 +78,7 @@ class DriftMeter {
   SystemClocks& clocks_;
   std::vector<DriftSample> samples_;
   std::vector<Tick> ticks_;
+  uint32_t dither_ = 0x2545F491u;  // a fixed xorshift sequence
 };
 
 }  // namespace chipops

@@ -67,7 +67,15 @@ int64_t DriftMeter::NextPollDelayNs() {
   }
   const int64_t secondsAhead = samples_.back().chipSeconds + 1 - last.chipSeconds;
   if (secondsAhead < 1 || secondsAhead > 2) return 0;  // lost track: look for the next tick
-  const int64_t startNs = last.monotonicNs + secondsAhead * periodNs - kTickLeadNs;
+  if (samples_.back().chipSeconds == last.chipSeconds && samples_.size() > 1 &&
+      samples_[samples_.size() - 2].chipSeconds != last.chipSeconds) {
+    // Just past a tick: a new dither for the next one.
+    dither_ ^= dither_ << 13;
+    dither_ ^= dither_ >> 17;
+    dither_ ^= dither_ << 5;
+  }
+  const int64_t leadNs = kTickLeadNs + static_cast<int64_t>(dither_ % static_cast<uint32_t>(kLeadDitherNs));
+  const int64_t startNs = last.monotonicNs + secondsAhead * periodNs - leadNs;
   return std::max<int64_t>(0, startNs - clocks_.MonotonicNs());
 }
 
