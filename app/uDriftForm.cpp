@@ -241,7 +241,6 @@ void TfrmDrift::ShowMeasurement() {
   FAxisX->setRange(0, std::max(10.0, result.elapsedSeconds * 1.05));
   FAxisY->setRange(FMinMs - margin, FMaxMs + margin);
   FAxisX->applyNiceNumbers();
-  FAxisY->applyNiceNumbers();
   chvDrift->setAccessibleDescription(lblDrift->text() + QStringLiteral(", ") + lblDetails->text());
 }
 

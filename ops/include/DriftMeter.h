@@ -30,8 +30,10 @@ class SystemClocks {
 // Every bus read ends with this pause (the library's, after each STOP); the
 // chip latches its registers before it.
 inline constexpr int64_t kReadPauseNs = 10000000;
-// A tick is kept only when its bracket is at most this wide.
-inline constexpr int64_t kMaxBracketNs = 50000000;
+// A tick is kept only when its bracket is at most this wide: two quick reads
+// span 13-16 ms; a wider one had a read preempted or retried, and its latch
+// time is too loose to use.
+inline constexpr int64_t kMaxBracketNs = 30000000;
 // Polling starts this long before the expected tick, plus a dither of up to
 // one read's length, so the tick falls anywhere between two reads rather
 // than where the prediction puts it: the bracket's error then averages out

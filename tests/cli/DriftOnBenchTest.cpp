@@ -85,7 +85,9 @@ TEST(DriftOnBench, FindsTenThousandPpmInThirtySeconds) {
   EXPECT_NEAR(NumberAfter(run.out, "\"ppm\": "), 10000, kMarginPpm) << run.out;
   const double ticks = NumberAfter(run.out, "\"ticks\": ");
   EXPECT_GE(ticks, 27) << run.out;  // a 1% fast chip ticks 30 times in 30 s; a few may be lost
-  EXPECT_LT(NumberAfter(run.out, "\"bus_fraction\": "), 0.02) << run.out;
+  // The reads come in bursts around the ticks, not back to back: 30 s of
+  // reads without a pause would be over 2000.
+  EXPECT_LT(NumberAfter(run.out, "\"samples\": "), 600) << run.out;
 
   // Every read is a line of the CSV, and the ticks are marked.
   std::ifstream file(csv);
