@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <QChart>
 #include <QChartView>
@@ -30,6 +31,24 @@ void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs 
 
 QString Signed(double value, int decimals) {
   return (value >= 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
+}
+
+// Shows low..high on the axis between whole steps of 1, 2 or 5 times a power
+// of ten, about four of them.
+void SetRoundRange(QValueAxis* axis, double low, double high) {
+  const double span = std::max(high - low, 4.0);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(span / 4)));
+  double step = magnitude * 5;
+  for (const double factor : {1.0, 2.0}) {
+    if (span / (magnitude * factor) <= 5) {
+      step = magnitude * factor;
+      break;
+    }
+  }
+  const double first = std::floor(low / step) * step;
+  const double last = std::ceil(high / step) * step;
+  axis->setRange(first, last);
+  axis->setTickCount(static_cast<int>(std::lround((last - first) / step)) + 1);
 }
 
 }  // namespace
@@ -237,10 +256,9 @@ void TfrmDrift::ShowMeasurement() {
     const double end = result.elapsedSeconds;
     FFitSeries->replace({QPointF(0, result.interceptMs), QPointF(end, result.interceptMs + result.ppm * 1e-3 * end)});
   }
-  const double margin = std::max(2.0, (FMaxMs - FMinMs) * 0.08);
   FAxisX->setRange(0, std::max(10.0, result.elapsedSeconds * 1.05));
-  FAxisY->setRange(FMinMs - margin, FMaxMs + margin);
   FAxisX->applyNiceNumbers();
+  SetRoundRange(FAxisY, FMinMs, FMaxMs);
   chvDrift->setAccessibleDescription(lblDrift->text() + QStringLiteral(", ") + lblDetails->text());
 }
 
