@@ -159,6 +159,15 @@ bool ParseDuration(const std::string& text, int64_t& seconds) {
 }
 
 int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
+  // A CSV that cannot be written is better known before an hour's run.
+  if (!drift.csvPath.empty()) {
+    const size_t slash = drift.csvPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : drift.csvPath.substr(0, slash == 0 ? 1 : slash);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      return Fail(kExitUsage, "cannot write the samples to '%s': the folder '%s' is not writable",
+                  drift.csvPath.c_str(), folder.c_str());
+    }
+  }
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
   HostClocks clocks(drift.utc);
@@ -195,6 +204,7 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
   const chipops::DriftResult result = meter.Result();
   std::string csvError;
   const bool csvWritten = drift.csvPath.empty() || WriteFileSafely(drift.csvPath, CsvText(meter), csvError);
+  // The result comes out even when the samples could not be saved.
   if (drift.json) {
     PrintJson(result, meter, stoppedEarly);
   } else {

@@ -477,6 +477,9 @@ std::vector<Case> Cases() {
            {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
            {"horalux clock --drift 1m --csv", 1, kNone, "^Error: --csv needs a file name\n$"},
            {"horalux clock --drift 1m --compare", 1, kNone, "^Error: give at most one of"},
+           {"horalux clock --drift 1m --csv no/such/folder/x.csv", 1, kNone,
+            "^Error: cannot write the samples to 'no/such/folder/x.csv': the folder 'no/such/folder' is not "
+            "writable\n$"},
            {"horalux clock --help", 0, "--drift DURATION[\\s\\S]*--json[\\s\\S]*--csv FILE", kNone},
        }},
 
