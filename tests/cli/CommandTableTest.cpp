@@ -371,8 +371,40 @@ std::vector<Case> Cases() {
            {"horalux ram --load missing.bin -y", 1, kNone,
             "^Error: cannot read 'missing.bin': No such file or directory\n$"},
            {"horalux ram --load . -y", 1, kNone, "^Error: cannot read '\\.'"},
-           {"horalux ram --save no/such/folder.bin", 1, kNone, "^Error: cannot write 'no/such/folder.bin.tmp'"},
+           {"horalux ram --save no/such/folder.bin", 1, kNone,
+            "^Error: cannot write 'no/such/folder.bin': cannot create a file in 'no/such': No such file"},
+           {"horalux ram --save .", 1, kNone, "^Error: cannot write '\\.': it is a folder, not a regular file\n$"},
            {"horalux dump", 0, "\n10: 52 41 4D 20 74 65 73 74 20 70 61 74 74 65 72 6E ", kNone},  // RAM untouched
+       }},
+
+      {"ram_save_replaces_only_a_regular_file_and_writes_into_anything_else",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}, {"victim", "keep"}},
+       {
+           // A link planted where a temporary file might go is not followed.
+           {"ln -s victim saved.bin.tmp && horalux ram --save saved.bin >/dev/null && cat victim && "
+            "test -L saved.bin.tmp && cmp saved.bin pattern.bin",
+            0, "^keep$", kNone},
+           {"chmod 640 saved.bin && horalux ram --save saved.bin >/dev/null && stat -c %a saved.bin", 0, "^640\n$",
+            kNone},
+           // Into a pipe through /dev/stdout, the report to stderr.
+           {"ln -s /dev/stdout out && horalux ram --save out | od -An -tx1 -v | tr -d ' \\n'", 0,
+            std::string("^") + kRamHex + "$", "^Saved the RAM \\(registers 8-63, 56 bytes\\) to 'out'\n$"},
+           {"test -L out && test ! -e out.tmp", 0, kNone, kNone},
+           {"mkfifo fifo && { timeout 10 cat fifo >from-fifo & } && horalux ram --save fifo >/dev/null && wait && "
+            "test -p fifo && cmp from-fifo pattern.bin",
+            0, kNone, kNone},
+       }},
+
+      {"state_file_that_cannot_be_kept_fails_the_open",
+       {},
+       {
+           {"WIRELINK_SIM_STATE=no/such/state horalux set 8 0x55 -y", 3, kNone,
+            "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=no/such/state horalux get 8", 3, kNone,
+            "cannot create a file in 'no/such'"},
+           {"mkfifo fifo && WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=fifo timeout 10 horalux get 8", 3, kNone,
+            "state file 'fifo' is a FIFO, not a regular file"},
+           {"test -p fifo && test ! -e fifo.corrupt", 0, kNone, kNone},
        }},
 
       {"selftest_on_a_good_bench",
