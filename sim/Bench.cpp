@@ -141,19 +141,22 @@ void Bench::LoadState() {
       battery.control = stored.control;
       battery.ram = stored.ram;
       chip_->Restore(battery);
-      stateWritable_ = true;
       break;
     }
     case LoadResult::kMissing:
-      stateWritable_ = true;
       break;
     case LoadResult::kCorrupt:
       Debug(message);
-      stateWritable_ = true;
       break;
     case LoadResult::kFailed:
       setupError_ = message;  // left alone: never overwritten
-      break;
+      return;
+  }
+  // A battery that cannot keep anything must say so now, not lose the
+  // first write silently.
+  stateWritable_ = StateFileWritable(config_.statePath, message);
+  if (!stateWritable_) {
+    setupError_ = message;
   }
 }
 
