@@ -98,8 +98,18 @@ std::string IniWithValue(const std::string& text, const std::string& section, co
     return text.substr(0, after.next) + (ended ? "" : lineEnd) + entry + (ended ? lineEnd : "") +
            text.substr(after.next);
   }
-  std::string result = text;
-  if (!result.empty() && result.back() != '\n') result += lineEnd;
-  if (!lines.empty()) result += lineEnd;  // a blank line between sections
-  return result + "[" + section + "]" + lineEnd + entry + lineEnd;
+  // A new section goes before the comments that end the file, which read
+  // as the file's closing words, unless comments are all there is.
+  std::size_t at = text.size();
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    const std::string line = Trimmed(text, lines[i].begin, lines[i].end);
+    if (!line.empty() && line[0] != ';' && line[0] != '#') {
+      at = lines[i].next;
+      break;
+    }
+  }
+  std::string head = text.substr(0, at);
+  if (!head.empty() && head.back() != '\n') head += lineEnd;
+  if (!head.empty()) head += lineEnd;  // a blank line between sections
+  return head + "[" + section + "]" + lineEnd + entry + lineEnd + text.substr(at);
 }

@@ -18,7 +18,8 @@ std::optional<std::string> IniValue(const std::string& text, const std::string& 
 
 // The text with key in section set to value: the entry that IniValue reads
 // rewritten in place; else a new entry after the section's last entry; else
-// a new section at the end. New lines end like the file's first line.
+// a new section at the end, before the comments that close the file. New
+// lines end like the file's first line.
 std::string IniWithValue(const std::string& text, const std::string& section, const std::string& key,
                          const std::string& value);
 
