@@ -164,14 +164,29 @@ void TfrmSettings::BeforeDestruction() noexcept {
 }
 
 QString TfrmSettings::DefaultIniFileName() {
-  const QString besideProgram = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
-  if (QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+  return IniFileNameFor(QCoreApplication::applicationFilePath(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+bool TfrmSettings::IsInstalledProgram(const QString& programFile) {
+  // Installed by the install rules or a package: PREFIX/bin/horalux_demo
+  // with the library in PREFIX/lib... A build tree and a copied folder hold
+  // the library beside the program, which the binding loads from there.
+  const QDir folder = QFileInfo(programFile).absoluteDir();
+  return folder.dirName() == QLatin1String("bin") &&
+         !QFileInfo::exists(folder.filePath(QString::fromLatin1(uwirelink::LibraryFileName)));
+}
+
+QString TfrmSettings::IniFileNameFor(const QString& programFile, const QString& configFolder) {
+  const QString besideProgram = ChangeFileExt(programFile, QStringLiteral(".ini"));
+  // Who runs the program does not matter: root can write /usr/bin, and
+  // must not leave a settings file there.
+  if (!IsInstalledProgram(programFile) && QFileInfo(QFileInfo(programFile).absolutePath()).isWritable()) {
     return besideProgram;
   }
-  // An installed program: the same file in the user's configuration folder.
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(folder);
-  return QDir(folder).filePath(QFileInfo(besideProgram).fileName());
+  // The same file in the user's configuration folder.
+  QDir().mkpath(configFolder);
+  return QDir(configFolder).filePath(QFileInfo(besideProgram).fileName());
 }
 
 bool TfrmSettings::ShowSettings() {

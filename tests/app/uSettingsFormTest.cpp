@@ -137,6 +137,8 @@ class TestSettingsForm : public QObject {
   void destructionClosesTheConnection();
   void layoutFollowsTheDesign();
   void everyControlHasAnAccessibleName();
+  void settingsLocation_data();
+  void settingsLocation();
 
  private:
   QString IniPath() const { return FFolder->filePath(QStringLiteral("horalux_demo.ini")); }
@@ -576,6 +578,39 @@ void TestSettingsForm::everyControlHasAnAccessibleName() {
     QVERIFY2(names.contains(named.value(name)), qPrintable(name + ": " + names.join(", ")));
   }
   QCOMPARE(focusable, named.size());
+}
+
+// Beside the program in a build tree or a copied folder; in the user's
+// folder for an installed program (PREFIX/bin, its library in PREFIX/lib...),
+// even when its folder can be written, as it can by root.
+void TestSettingsForm::settingsLocation_data() {
+  QTest::addColumn<QString>("folder");  // the program's, within the test's folder
+  QTest::addColumn<bool>("libraryBeside");
+  QTest::addColumn<bool>("besideProgram");
+
+  QTest::newRow("build tree") << "build/bin" << true << true;
+  QTest::newRow("installed") << "prefix/bin" << false << false;
+  QTest::newRow("copied folder with the library") << "tools" << true << true;
+  QTest::newRow("copied folder without it") << "tools" << false << true;
+}
+
+void TestSettingsForm::settingsLocation() {
+  QFETCH(QString, folder);
+  QFETCH(bool, libraryBeside);
+  QFETCH(bool, besideProgram);
+  const QDir programFolder(FFolder->filePath(folder));
+  QVERIFY(QDir().mkpath(programFolder.path()));
+  const QString program = programFolder.filePath(QStringLiteral("horalux_demo"));
+  QFile(program).open(QIODevice::WriteOnly);
+  if (libraryBeside) {
+    QFile(programFolder.filePath(QString::fromLatin1(uwirelink::LibraryFileName))).open(QIODevice::WriteOnly);
+  }
+  const QString config = FFolder->filePath(QStringLiteral("home/.config/horalux_demo"));
+
+  const QString expected = besideProgram ? programFolder.filePath(QStringLiteral("horalux_demo.ini"))
+                                         : QDir(config).filePath(QStringLiteral("horalux_demo.ini"));
+  QCOMPARE(TfrmSettings::IniFileNameFor(program, config), expected);
+  QCOMPARE(TfrmSettings::IsInstalledProgram(program), !besideProgram);
 }
 
 QTEST_MAIN(TestSettingsForm)
