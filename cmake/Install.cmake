@@ -2,17 +2,22 @@
 # file and CMake package, the programs and the program's desktop entry and
 # icon into the GNU standard folders under the prefix.
 #
-# The installed programs carry the RPATH $ORIGIN/../<libdir>: they find
-# libwirelink.so.1 in the library folder of their own prefix, wherever the
-# prefix lies, and never through the working folder. horalux and
+# The programs carry the run path $ORIGIN/../<libdir>:$ORIGIN: installed,
+# they find libwirelink.so.1 in the library folder of their own prefix,
+# wherever the prefix lies; in the build tree, where ../<libdir> does not
+# exist, beside themselves. Never through the working folder. horalux and
 # wirelink-probe link the library; horalux_demo loads it by its SONAME, and
-# dlopen() follows the program's RPATH for that as well. Under /usr the same
-# path is also the system's own library folder.
+# dlopen() follows the program's run path for that as well. Under /usr the
+# same path is also the system's own library folder.
+#
+# One run path for both trees, so that CMake never edits it at install time:
+# its editor leaves room for the new path with empty entries in the build
+# tree's one ("::::"), which the loader reads as the working folder.
 include(CMakePackageConfigHelpers)
 
 set(HORALUX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wirelink)
 file(RELATIVE_PATH _horalux_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set(HORALUX_PROGRAM_RPATH "$ORIGIN/${_horalux_bin_to_lib}")
+set(HORALUX_PROGRAM_RPATH "$ORIGIN/${_horalux_bin_to_lib}:$ORIGIN")
 
 if(TARGET wirelink)
   install(TARGETS wirelink EXPORT wirelinkTargets
@@ -43,7 +48,7 @@ endif()
 
 foreach(program horalux_demo horalux wirelink-probe)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${HORALUX_PROGRAM_RPATH}")
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${HORALUX_PROGRAM_RPATH}" BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

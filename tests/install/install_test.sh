@@ -25,7 +25,7 @@ readelf -d "$prefix/$libdir/libwirelink.so.1.0.0" | grep -q 'SONAME.*\[libwireli
 # The programs find the library in their own prefix and nowhere in the build tree.
 for program in horalux horalux_demo wirelink-probe; do
   rpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*\(RUNPATH\|RPATH\).*\[\(.*\)\]/\2/p')
-  [ "$rpath" = "\$ORIGIN/../$libdir" ] || fail "$program has RPATH '$rpath'"
+  [ "$rpath" = "\$ORIGIN/../$libdir:\$ORIGIN" ] || fail "$program has RPATH '$rpath'"
 done
 
 # The C example through pkg-config, compiled against the installed tree only.
