@@ -180,6 +180,19 @@ TEST(BenchConfig, ReadsEveryVariable) {
   EXPECT_EQ(config.statePath, "");
 }
 
+TEST(BenchConfig, TakesAnyPortBaseThatFitsBesideTheLegacyOnes) {
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"E010", 0xE010}, {"0xd010", 0xD010}, {"3F8", 0x3F8}, {"1", 0x001},
+      {"FFFD", 0xFFFD}, {"37B", 0x37B},     {"375", 0x375}, {"278", 0x278},
+  };
+  for (const auto& [text, base] : cases) {
+    sim::BenchConfig config;
+    std::string error;
+    ASSERT_TRUE(sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_PORT", text}}), config, error)) << text << error;
+    EXPECT_EQ(config.chipPort, base) << text;
+  }
+}
+
 TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
   struct Case {
     const char* variable;
@@ -192,9 +205,11 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_SUBADDRESS", "1 ", "'1 '"},
       {"WIRELINK_SIM_SUBADDRESS", "0x1", "'0x1'"},
       {"WIRELINK_SIM_SUBADDRESS", "10", "'10'"},
-      {"WIRELINK_SIM_PORT", "3F8", "'3F8'"},
+      {"WIRELINK_SIM_PORT", "0", "'0'"},
       {"WIRELINK_SIM_PORT", "0x", "'0x'"},
-      {"WIRELINK_SIM_PORT", "888", "'888'"},
+      {"WIRELINK_SIM_PORT", "FFFE", "'FFFE'"},
+      {"WIRELINK_SIM_PORT", "379", "'379'"},
+      {"WIRELINK_SIM_PORT", "3BA", "'3BA'"},
       {"WIRELINK_SIM_PORT", "x378", "'x378'"},
       {"WIRELINK_SIM_PORT", " 378", "' 378'"},
       {"WIRELINK_SIM_PORT", "10378", "'10378'"},

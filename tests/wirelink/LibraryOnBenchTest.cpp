@@ -110,6 +110,23 @@ TEST_F(LibraryOnBench, PortsWithoutTheChipAndAddressesWithoutAPort) {
   EXPECT_EQ(none, nullptr);
 }
 
+// A PCI Express card's port at a base of its own: the bench adds it, with the
+// chip on its bus; the legacy ports stay, empty.
+TEST_F(LibraryOnBench, AChipOnACardAtAnyBase) {
+  UseBench("", "E010");
+  Open(0xE010);
+  uint8_t image[70] = {};
+  ASSERT_EQ(ReadBuffer(bus, 0, 0, image, 70, nullptr, 0), WIRELINK_SUCCESS);
+  EXPECT_GE(image[4], 0x01) << "day of month counts from 1";
+  BusHandle legacy = nullptr;
+  ASSERT_EQ(Initialize(0x378, &legacy), WIRELINK_SUCCESS);
+  uint8_t byte = 0x77;
+  EXPECT_EQ(ReadByte(legacy, 0, 0, &byte), WIRELINK_NO_ACK);
+  UnInitialize(&legacy);
+  BusHandle none = nullptr;
+  EXPECT_EQ(Initialize(0xD010, &none), WIRELINK_PORT_UNAVAILABLE);
+}
+
 TEST_F(LibraryOnBench, WrongSubAddressIsNotAcknowledged) {
   UseBench();
   Open();
