@@ -25,7 +25,7 @@ const char* DescribeOpenFailure(int32_t code) {
 int Bus::Open() {
   const int32_t opened = Initialize(options_.portBase, &handle_);
   if (opened != WIRELINK_SUCCESS) {
-    return Fail(kExitPort, "cannot open the bus on port 0x%X: %s (code %d)", static_cast<unsigned>(options_.portBase),
+    return Fail(kExitPort, "cannot open the bus on %s: %s (code %d)", BusText(options_).c_str(),
                 DescribeOpenFailure(opened), static_cast<int>(opened));
   }
   return kExitOk;

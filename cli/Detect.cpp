@@ -42,7 +42,7 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
   std::fflush(stdout);
 
   if (answering == 0) {
-    return Fail(kExitBus, "no device answers at 0xD0-0xDE on port 0x%X", static_cast<unsigned>(options.portBase));
+    return Fail(kExitBus, "no device answers at 0xD0-0xDE on %s", BusText(options).c_str());
   }
   if (answering == 8) {
     std::fputs("Warning: every sub-address answers: SDA may be stuck low (see horalux selftest)\n", stderr);

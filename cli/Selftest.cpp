@@ -16,6 +16,7 @@
 // reads as all zeros (its day and month count from 1), so the two together
 // name it. SDA held high and an absent device look the same from here:
 // nobody acknowledges. SCL cannot be read back through the adapter.
+#include <cctype>
 #include <cstdio>
 
 #include "Bus.h"
@@ -40,7 +41,9 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
-  std::printf("Port 0x%X: opened\n", static_cast<unsigned>(options.portBase));
+  std::string where = BusText(options);
+  where[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(where[0])));
+  std::printf("%s: opened\n", where.c_str());
 
   int answering = 0;
   std::string answers;
@@ -64,8 +67,8 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
     return Fail(kExitBus, "SDA stuck low: every sub-address acknowledges and every register reads 0x00");
   }
   if (read != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "no device answers at 0x%02X on port 0x%X (code %d)%s", BusAddress(options.sub),
-                static_cast<unsigned>(options.portBase), static_cast<int>(read),
+    return Fail(kExitBus, "no device answers at 0x%02X on %s (code %d)%s", BusAddress(options.sub),
+                BusText(options).c_str(), static_cast<int>(read),
                 answering > 0 ? "; see the sub-addresses that answer above" : "");
   }
 
