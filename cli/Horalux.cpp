@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"clock", "show, set (--set, --from-system) or --compare the clock", kClockHelp, RunClock},
     {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
+    {"ports", "list the parallel ports this machine has, with their bases for --port", kPortsHelp, RunPorts},
 };
 
 void PrintUsage(std::FILE* to) {
