@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include "PortList.h"
 #include "uAbort.h"
 #include "uControls.h"
 #include "uConvert.h"
@@ -47,6 +48,16 @@ constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's fo
 
 // Selects the item whose whole text equals text, letter case ignored; the
 // first item when none does.
+// After the three legacy bases, every other port the back-end reaches (a PCI
+// Express card's, say), in the same upper-case hexadecimal form, so the
+// settings file keeps its format.
+void AddOtherPorts(QComboBox* list) {
+  for (const ops::PortInfo& port : ops::ListPorts(ops::HostSystem())) {
+    const QString text = QString::fromStdString(ops::PortText(port.base));
+    if (list->findText(text, Qt::MatchFixedString) < 0) list->addItem(text);
+  }
+}
+
 void SelectItem(QComboBox* list, const QString& text) {
   const int index = list->findText(text, Qt::MatchFixedString);
   list->setCurrentIndex(index >= 0 ? index : 0);
@@ -96,6 +107,7 @@ void TfrmSettings::CreateControls() {
   cbPorts->setObjectName(QStringLiteral("cbPorts"));
   cbPorts->setGeometry(20, 20, 77, ComboHeight);
   cbPorts->addItems({QStringLiteral("378"), QStringLiteral("3BC"), QStringLiteral("278")});
+  AddOtherPorts(cbPorts);
   cbPorts->setCurrentIndex(0);
   cbPorts->setAccessibleName(GroupBox1->title());
 
