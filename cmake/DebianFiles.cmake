@@ -11,25 +11,22 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
   VERBATIM)
 add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 
-foreach(entry library:libwirelink1:wirelink development:libwirelink-dev:wirelink cli:horalux:horalux
-              demo:horalux-demo:horalux_demo)
-  string(REPLACE ":" ";" entry ${entry})
-  list(GET entry 0 component)
-  list(GET entry 1 package)
-  list(GET entry 2 target)
+# The Debian files of PACKAGE, installed with COMPONENT; none without TARGET.
+# More files (README.Debian) may follow the target.
+function(horalux_debian_files component package target)
   if(NOT TARGET ${target})
-    continue()
+    return()
   endif()
-  set(doc ${CMAKE_INSTALL_DATADIR}/doc/${package})
-  install(FILES ${_horalux_debian}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-    DESTINATION ${doc} COMPONENT ${component} EXCLUDE_FROM_ALL)
-  if(component STREQUAL cli OR component STREQUAL demo)
-    install(FILES ${_horalux_debian}/README.Debian DESTINATION ${doc} COMPONENT ${component} EXCLUDE_FROM_ALL)
-  endif()
+  install(FILES ${_horalux_debian}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz ${ARGN}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component} EXCLUDE_FROM_ALL)
   if(EXISTS ${_horalux_debian}/${package}.lintian-overrides)
     install(FILES ${_horalux_debian}/${package}.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package}
       COMPONENT ${component} EXCLUDE_FROM_ALL)
   endif()
-endforeach()
+endfunction()
 
+horalux_debian_files(library libwirelink1 wirelink)
+horalux_debian_files(development libwirelink-dev wirelink)
+horalux_debian_files(cli horalux horalux ${_horalux_debian}/README.Debian)
+horalux_debian_files(demo horalux-demo horalux_demo ${_horalux_debian}/README.Debian)
