@@ -37,7 +37,8 @@ for command in $commands; do
   done
 done
 
-# Values: words typed, then what is offered.
+# Values: words typed, then what is offered. Ports on the simulated bench,
+# which has all three whatever the machine has.
 while IFS='|' read -r words expected; do
   read -ra typed <<<"$words"
   [ "${words: -1}" = " " ] && typed+=('')
@@ -48,8 +49,7 @@ done <<'CASES'
 clock --sub = |0 1 2 3 4 5 6 7
 --backend |devport ppdev sim
 --backend s|sim
---port |278 378 3BC
---port = 3b|3BC
+--backend = sim --port = 3b|3BC
 --sub 3 r|ram
 dump --port 378 --j|--json
 clock --set |
