@@ -51,17 +51,13 @@ if(TARGET wirelink)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libwirelink-dev/examples COMPONENT development)
 endif()
 
-set(_horalux_component_horalux_demo demo)
-set(_horalux_component_horalux cli)
+# The package of each program; one without (wirelink-probe) goes in none.
+set(_horalux_component_horalux_demo COMPONENT demo)
+set(_horalux_component_horalux COMPONENT cli)
 foreach(program horalux_demo horalux wirelink-probe)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "${HORALUX_PROGRAM_RPATH}")
-    if(DEFINED _horalux_component_${program})
-      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        COMPONENT ${_horalux_component_${program}})
-    else()
-      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${_horalux_component_${program}})
   endif()
 endforeach()
 
