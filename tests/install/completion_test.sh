@@ -47,7 +47,7 @@ while IFS='|' read -r words expected; do
 done <<'CASES'
 --sub |0 1 2 3 4 5 6 7
 clock --sub = |0 1 2 3 4 5 6 7
---backend |devport ppdev sim
+--backend |devport i2c-dev ppdev sim
 --backend s|sim
 --backend = sim --port = 3b|3BC
 --sub 3 r|ram
@@ -70,10 +70,10 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
   mkdir -p "$fake/parport/parport0" "$fake/parport/parport1" "$fake/parport/parport2"
   printf '632\t1912\n' >"$fake/parport/parport0/base-addr"  # 0x278
   printf '888\t0\n' >"$fake/parport/parport1/base-addr"     # 0x378
-  printf '49152\t0\n' >"$fake/parport/parport2/base-addr"   # 0xC000: a PCI card horalux cannot use
+  printf '49152\t0\n' >"$fake/parport/parport2/base-addr"   # 0xC000: a PCI card
   ports=$(unshare --mount bash -c "mount --bind '$fake' /proc/sys/dev && source '$source/completion/horalux' \
     && _horalux_ports '' | tr '\n' ' '; echo; _horalux_ports sim | tr '\n' ' '")
-  [ "$ports" = $'278 378 \n378 3BC 278 ' ] || fail "port bases from the kernel's list: '$ports'"
+  [ "$ports" = $'278 378 C000 \n378 3BC 278 ' ] || fail "port bases from the kernel's list: '$ports'"
 else
   echo "the kernel's list of ports was not faked (needs root and unshare)"
 fi
