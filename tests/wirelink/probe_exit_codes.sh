@@ -21,6 +21,7 @@ unset WIRELINK_SIM_STATE WIRELINK_SIM_TRACE WIRELINK_SIM_SUBADDRESS WIRELINK_SIM
 check 0 "^40: 09 [0-9A-F][0-9A-F] " "$probe" --backend sim
 check 2 "no device answers at 0xD2" "$probe" --backend sim --sub 1
 check 2 "no device answers at 0xD0" env WIRELINK_SIM_FAULT=absent "$probe" --backend sim
+check 2 "SDA stayed low after 9 clocks" env WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda "$probe" --backend sim
 check 3 "could not be opened" "$probe" --backend lpt9
 check 3 "could not be opened" "$probe" --backend sim --port 2F8
 check 1 "sub-address (0-7)" "$probe" --sub 8
