@@ -15,7 +15,8 @@ static inline const char* WirelinkResultText(int32_t code) {
     case WIRELINK_SUCCESS:
       return "the call succeeded";
     case WIRELINK_NO_ACK:
-      return "the device did not acknowledge a byte, or a port register could not be read";
+      return "the device did not acknowledge a byte, SDA stayed low through nine clearing clocks (the bus is held), "
+             "or a port register could not be read";
     case WIRELINK_PORT_NOT_OPEN:
       return "a register access on a port that is not open";
     case WIRELINK_PORT_UNAVAILABLE:
