@@ -6,11 +6,10 @@
 #include <string>
 
 #include "Commands.h"
+#include "HoraluxHardware.h"
 
 namespace horalux {
 namespace {
-
-const char kVersion[] = "1.0.0.59";
 
 const Command kCommands[] = {
     {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
@@ -134,7 +133,7 @@ int Main(int argc, char** argv) {
       PrintUsage(stdout);
       return kExitOk;
     } else if (arg == "--version") {
-      std::printf("horalux %s\n", kVersion);
+      std::printf("horalux %s\n", HORALUX_VERSION_TEXT);
       return kExitOk;
     } else if (!arg.empty() && arg[0] == '-') {
       return Fail(kExitUsage, "unknown option '%s' (see horalux --help)", arg.c_str());

@@ -22,8 +22,8 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
     if (arg == "--help" || arg == "-h") return PrintCommandHelp(kPortsHelp);
     return UnknownArgument("ports", arg);
   }
-  const ops::SystemView system = ops::HostSystem();
-  const std::vector<ops::PortInfo> ports = ops::ListPorts(system);
+  const chipops::SystemView system = chipops::HostSystem();
+  const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system);
   if (ports.empty()) {
     const std::string backend = system.variable("WIRELINK_BACKEND");
     if (backend == "i2c-dev") {
@@ -35,8 +35,8 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
                 "(sudo adduser $USER lp, then log in again)");
   }
   std::printf("%-6s %-16s %-24s %s\n", "Base", "Device", "Modes", "Held by");
-  for (const ops::PortInfo& port : ports) {
-    std::printf("%-6s %-16s %-24s %s\n", ops::PortText(port.base).c_str(), port.device.c_str(),
+  for (const chipops::PortInfo& port : ports) {
+    std::printf("%-6s %-16s %-24s %s\n", chipops::PortText(port.base).c_str(), port.device.c_str(),
                 port.modes.empty() ? "-" : port.modes.c_str(), port.holder.empty() ? "-" : port.holder.c_str());
   }
   return kExitOk;

@@ -11,8 +11,8 @@
 #
 # The installed programs carry the RPATH $ORIGIN/../<libdir>: they find
 # libwirelink.so.1 in the library folder of their own prefix, wherever the
-# prefix lies, and never through the working folder. horalux and
-# wirelink-probe link the library; horalux_demo loads it by its SONAME, and
+# prefix lies, and never through the working folder. horalux links the
+# library; horalux_demo loads it by its SONAME, and
 # dlopen() follows the program's RPATH for that as well. Under /usr the same
 # path is also the system's own library folder.
 include(CMakePackageConfigHelpers)
@@ -51,10 +51,10 @@ if(TARGET wirelink)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libwirelink-dev/examples COMPONENT development)
 endif()
 
-# The package of each program; one without (wirelink-probe) goes in none.
+# The package of each program.
 set(_horalux_component_horalux_demo COMPONENT demo)
 set(_horalux_component_horalux COMPONENT cli)
-foreach(program horalux_demo horalux wirelink-probe)
+foreach(program horalux_demo horalux)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "${HORALUX_PROGRAM_RPATH}")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${_horalux_component_${program}})

@@ -23,7 +23,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 readelf -d "$prefix/$libdir/libwirelink.so.1.0.0" | grep -q 'SONAME.*\[libwirelink.so.1\]' || fail "SONAME is not libwirelink.so.1"
 
 # The programs find the library in their own prefix and nowhere in the build tree.
-for program in horalux horalux_demo wirelink-probe; do
+for program in horalux horalux_demo; do
   rpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*\(RUNPATH\|RPATH\).*\[\(.*\)\]/\2/p')
   [ "$rpath" = "\$ORIGIN/../$libdir" ] || fail "$program has RPATH '$rpath'"
 done

@@ -14,8 +14,8 @@ struct FakeSystem {
   std::map<std::string, std::string> variables;
   std::map<std::string, std::string> files;
 
-  ops::SystemView View() const {
-    ops::SystemView view;
+  chipops::SystemView View() const {
+    chipops::SystemView view;
     view.variable = [this](const std::string& name) {
       const auto found = variables.find(name);
       return found == variables.end() ? std::string() : found->second;
@@ -39,10 +39,10 @@ struct FakeSystem {
   }
 };
 
-std::string Describe(const std::vector<ops::PortInfo>& ports) {
+std::string Describe(const std::vector<chipops::PortInfo>& ports) {
   std::string text;
   for (const auto& port : ports) {
-    text += ops::PortText(port.base) + " " + port.device + " [" + port.modes + "] [" + port.holder + "];";
+    text += chipops::PortText(port.base) + " " + port.device + " [" + port.modes + "] [" + port.holder + "];";
   }
   return text;
 }
@@ -64,12 +64,12 @@ TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
   };
   for (const char* backend : {"", "ppdev"}) {
     system.variables["WIRELINK_BACKEND"] = backend;
-    EXPECT_EQ(Describe(ops::ListPorts(system.View())),
+    EXPECT_EQ(Describe(chipops::ListPorts(system.View())),
               "D010 /dev/parport0 [PCSPP,TRISTATE,EPP] [none];378 /dev/parport1 [PCSPP] [lp];")
         << backend;
   }
   system.files.clear();
-  EXPECT_TRUE(ops::ListPorts(system.View()).empty()) << "no parport driver loaded";
+  EXPECT_TRUE(chipops::ListPorts(system.View()).empty()) << "no parport driver loaded";
 }
 
 TEST(PortList, OtherBackEnds) {
@@ -77,29 +77,29 @@ TEST(PortList, OtherBackEnds) {
     std::map<std::string, std::string> variables;
     std::string ports;
   } cases[] = {
-      {{{"WIRELINK_BACKEND", "devport"}}, "378 /dev/port [] [];278 /dev/port [] [];3BC /dev/port [] [];"},
-      {{{"WIRELINK_BACKEND", "sim"}}, "378 simulated bench [] [];278 simulated bench [] [];3BC simulated bench [] [];"},
+      {{{"WIRELINK_BACKEND", "devport"}}, "378 /dev/port [] [];3BC /dev/port [] [];278 /dev/port [] [];"},
+      {{{"WIRELINK_BACKEND", "sim"}}, "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "3bc"}},
-       "378 simulated bench [] [];278 simulated bench [] [];3BC simulated bench [] [];"},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "0xe010"}},
-       "378 simulated bench [] [];278 simulated bench [] [];3BC simulated bench [] [];E010 simulated bench [] [];"},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];E010 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "nonsense"}},
-       "378 simulated bench [] [];278 simulated bench [] [];3BC simulated bench [] [];"},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "i2c-dev"}}, ""},
       {{{"WIRELINK_BACKEND", "lpt9"}}, ""},
   };
   for (const auto& c : cases) {
     FakeSystem system;
     system.variables = c.variables;
-    EXPECT_EQ(Describe(ops::ListPorts(system.View())), c.ports);
+    EXPECT_EQ(Describe(chipops::ListPorts(system.View())), c.ports);
   }
 }
 
 TEST(PortList, BasesAreShownAsTheSettingsFileKeepsThem) {
-  EXPECT_EQ(ops::PortText(0x378), "378");
-  EXPECT_EQ(ops::PortText(0x3BC), "3BC");
-  EXPECT_EQ(ops::PortText(0xE010), "E010");
-  EXPECT_EQ(ops::PortText(0x1), "1");
+  EXPECT_EQ(chipops::PortText(0x378), "378");
+  EXPECT_EQ(chipops::PortText(0x3BC), "3BC");
+  EXPECT_EQ(chipops::PortText(0xE010), "E010");
+  EXPECT_EQ(chipops::PortText(0x1), "1");
 }
 
 }  // namespace

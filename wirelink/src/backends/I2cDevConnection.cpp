@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../BusClock.h"
+#include "HoraluxHardware.h"
 #include "../DebugLog.h"
 #include "../ParallelPort.h"
 
@@ -17,10 +18,9 @@ namespace {
 // The kernel refuses an I2C_RDWR message longer than this.
 constexpr uint32_t kRdwrMessageMaxBytes = 8192;
 
-// The engine's address byte 0xD0 | (sub-address x 2), as a 7-bit address.
+// The bus address byte of the sub-address, as the kernel's 7-bit address.
 uint16_t SevenBitAddress(int32_t sub) {
-  const uint32_t addressByte = 0xD0u | ((static_cast<uint32_t>(sub) * 2u) & 0xFFu);
-  return static_cast<uint16_t>(addressByte >> 1);
+  return static_cast<uint16_t>(HoraluxBusAddress(static_cast<uint32_t>(sub)) >> 1);
 }
 
 uint8_t RegisterByte(int32_t reg, uint32_t offset) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ops {
+namespace chipops {
 
 struct PortInfo {
   uint16_t base = 0;
@@ -31,16 +31,13 @@ struct SystemView {
 // The real environment and file system.
 SystemView HostSystem();
 
-// The ports, by base in the order the back-end knows them (legacy bases
-// first: 378, 278, 3BC). The i2c-dev back-end and unknown back-ends reach no
-// parallel port: empty.
+// The ports: the kernel's in the order of their names, otherwise the legacy
+// bases first in the order the tools offer them (378, 3BC, 278). The i2c-dev
+// back-end and unknown back-ends reach no parallel port: empty.
 std::vector<PortInfo> ListPorts(const SystemView& system);
-
-// The bases every front end offers first, in this order.
-inline constexpr uint16_t kLegacyPortBases[] = {0x378, 0x3BC, 0x278};
 
 // A base as front ends show and store it: upper-case hexadecimal without
 // prefix ("378", "E010").
 std::string PortText(uint16_t base);
 
-}  // namespace ops
+}  // namespace chipops

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-namespace ops {
+#include "HoraluxHardware.h"
+
+namespace chipops {
 namespace {
 
 const char* const kParportProc = "/proc/sys/dev/parport";
-constexpr uint16_t kBenchBases[] = {0x378, 0x278, 0x3BC};
+constexpr uint16_t kLegacyBases[] = HORALUX_PORT_BASES;
 
 std::string Trimmed(const std::string& text) {
   const size_t end = text.find_last_not_of(" \t\r\n");
@@ -64,8 +66,8 @@ std::vector<PortInfo> KernelPorts(const SystemView& system) {
 std::vector<PortInfo> BenchPorts(const SystemView& system) {
   std::vector<PortInfo> ports;
   const uint16_t chipBase = ParseHexBase(system.variable("WIRELINK_SIM_PORT"));
-  for (const uint16_t base : kBenchBases) ports.push_back({base, "simulated bench", "", ""});
-  if (chipBase != 0 && std::none_of(std::begin(kBenchBases), std::end(kBenchBases),
+  for (const uint16_t base : kLegacyBases) ports.push_back({base, "simulated bench", "", ""});
+  if (chipBase != 0 && std::none_of(std::begin(kLegacyBases), std::end(kLegacyBases),
                                     [chipBase](uint16_t base) { return base == chipBase; })) {
     ports.push_back({chipBase, "simulated bench", "", ""});
   }
@@ -108,7 +110,7 @@ std::vector<PortInfo> ListPorts(const SystemView& system) {
   if (backend == "sim") return BenchPorts(system);
   if (backend == "devport") {
     std::vector<PortInfo> ports;
-    for (const uint16_t base : kBenchBases) ports.push_back({base, "/dev/port", "", ""});
+    for (const uint16_t base : kLegacyBases) ports.push_back({base, "/dev/port", "", ""});
     return ports;
   }
   return {};
@@ -120,4 +122,4 @@ std::string PortText(uint16_t base) {
   return text;
 }
 
-}  // namespace ops
+}  // namespace chipops
