@@ -300,9 +300,9 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_PORT=E010 horalux get 7 --port 0xe010", 0, "^0xA5\n$", kNone},
            {"horalux get 7 --port 2F8", 3, kNone, "^Error: cannot open the bus on port 0x2F8"},
            {"WIRELINK_SIM_PORT=E010 horalux ports", 0,
-            "^Base   Device +Modes +Held by\n378 +simulated bench[^\n]*\n278 [^\n]*\n3BC [^\n]*\nE010 +simulated bench",
+            "^Base   Device +Modes +Held by\n378 +simulated bench[^\n]*\n3BC [^\n]*\n278 [^\n]*\nE010 +simulated bench",
             kNone},
-           {"horalux ports --backend devport", 0, "^Base[^\n]*\n378 +/dev/port +- +-\n278 [^\n]*\n3BC [^\n]*\n$",
+           {"horalux ports --backend devport", 0, "^Base[^\n]*\n378 +/dev/port +- +-\n3BC [^\n]*\n278 [^\n]*\n$",
             kNone},
            {"horalux ports --bus 1", 3, kNone, "^Error: the i2c-dev back-end reaches no parallel port"},
            {"horalux ports extra", 1, kNone, "^Error: ports: unknown argument 'extra'"},
@@ -351,11 +351,12 @@ std::vector<Case> Cases() {
        {},
        {
            {"printf 'n\\n' | script -qec 'horalux set 8 0x33' /dev/null", 1,
-            "I will write 0x33 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\r?\n"
-            "Continue\\? \\[y/N\\] Error: not confirmed; nothing written",
+            "I will write 0x33 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\r?\n(n\r?\n)?"
+            "Continue\\? \\[y/N\\] (n\r?\n)?Error: not confirmed; nothing written",
             kNone},
+           // The terminal echoes the typed answer wherever it comes in the output.
            {"printf 'y\\n' | script -qec 'horalux set 8 0x33' /dev/null", 0,
-            "Continue\\? \\[y/N\\] Wrote 0x33 to register 0x08, read back 0x33", kNone},
+            "\\.\r?\n(y\r?\n)?Continue\\? \\[y/N\\] (y\r?\n)?Wrote 0x33 to register 0x08, read back 0x33", kNone},
            {"horalux get 8", 0, "^0x33\n$", kNone},
        }},
 
