@@ -78,6 +78,7 @@ class TfrmMain : public QMainWindow {
   void CreateDisplays();
   void CreateMemoryControls();
   void CreateRegisterRows();
+  void SetTabOrder();
   void ConnectEvents();
 
   // Binds a handler so that its body runs through RunGuarded.
