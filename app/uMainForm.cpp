@@ -184,6 +184,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
   if (FBusyCount < 0) {
     FBusyCount = 0;
   }
+  if (FBusyCount == 0 && !enable) {
+    NoteFocusBeforeBusy();
+  }
   if (FBusyCount == 0) {
     for (QPushButton* button : {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
       button->setEnabled(enable);
@@ -193,6 +196,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
     btnWriteSelected->setEnabled(enable && FRamRead);
     grdHex->SetEditorMode(false);
     grdHex->setEnabled(enable);
+    if (enable) {
+      RestoreFocusAfterBusy();
+    }
   }
   if (!enable) {
     ++FBusyCount;

@@ -1,6 +1,7 @@
 // The main window's frame, menu and controls, laid out at fixed positions in
 // the window's client area below the menu bar.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -168,6 +169,25 @@ void TfrmMain::CreateControls() {
   CreateMemoryControls();
   CreateRegisterRows();
   SetTabOrder();
+}
+
+void TfrmMain::NoteFocusBeforeBusy() {
+  QWidget* focused = QApplication::focusWidget();
+  const QList<QWidget*> disabled = {btnRefreshAll, btnWriteNVRAM, btnWriteSelected, btnReadTime,
+                                    btnWriteTime,  btnReadDate,   btnWriteDate,     grdHex};
+  FFocusBeforeBusy = nullptr;
+  for (QWidget* control : disabled) {
+    if (focused != nullptr && (focused == control || control->isAncestorOf(focused))) {
+      FFocusBeforeBusy = control;
+    }
+  }
+}
+
+void TfrmMain::RestoreFocusAfterBusy() {
+  if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && isActiveWindow()) {
+    FFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+  }
+  FFocusBeforeBusy = nullptr;
 }
 
 // Tab walks the left column top to bottom, then the right one. The bit rows
