@@ -65,9 +65,9 @@ class TInplaceEdit final : public QLineEdit {
  public:
   explicit TInplaceEdit(TDrawGrid& grid) : QLineEdit(grid.viewport()), grid_(grid) {
     setFrame(false);
-    // The grid's one stop in the focus chain while it shows: Tab passes over
-    // a widget with a focus proxy, as the grid then is, and reaches its
-    // proxy only when that takes the focus from Tab itself.
+    // While it shows, the editor is the grid's stop in the focus chain: Qt's
+    // Tab passes over a widget that has a focus proxy (the grid, then), so
+    // the proxy takes Tab focus itself.
     setFocusPolicy(Qt::StrongFocus);
     hide();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { grid_.EditorTextEdited(text); });

@@ -161,9 +161,8 @@ QAccessibleInterface* TDrawGridAccessible::child(int index) const {
 }
 
 int TDrawGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
-  const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
   for (auto it = cells_.constBegin(); it != cells_.constEnd(); ++it) {
-    if (it.value() == id) {
+    if (QAccessible::accessibleInterface(it.value()) == child) {
       const auto col = static_cast<int32_t>(it.key() >> 32);
       const auto row = static_cast<int32_t>(it.key() & 0xFFFFFFFFu);
       return Inside(*Grid(), col, row) ? IndexOf(*Grid(), col, row) : -1;
