@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -102,16 +103,24 @@ class TfrmMain : public QMainWindow {
   void ShowDate(const udevice::ClockRecord& record);
   void ReadTime(udevice::ClockRecord& record);
   void ReadDate(udevice::ClockRecord& record);
+  // What a read of the time (or the date) into the image ended with: the
+  // decoded values shown, or the warning that it failed.
+  void ShowTimeRead(std::int32_t result, udevice::ClockRecord& record);
+  void ShowDateRead(std::int32_t result, udevice::ClockRecord& record);
   void ReadNvram();
 
   // Writes.
   void ShowWarning(const QString& text);
+  // Shows a check's warning, if any, and then ends the operation silently.
+  void ValidateClockInput(const std::string& warning);
   void ValidateTime();
   void ValidateDate();
   void EncodeEdits(udevice::RegisterImage& image);
-  // Sends the image's registers first..last one byte at a time. At the first
-  // failure it says which register and sends nothing more.
-  bool SendClockRegisters(BusHandle handle, int first, int last);
+  // Sends the image's registers first..last one byte at a time and reads
+  // them back into the image (ChipLink::WriteRegisters). At the first refusal
+  // it says which register and returns false; otherwise readResult is the
+  // read-back's result.
+  bool WriteClockRegisters(int first, int last, std::int32_t& readResult);
   // Whether the image's RAM bytes came from the chip: set by a successful
   // read of the RAM range, cleared at start-up and by every read of it that
   // fails or is cut short. Write NVRAM and Write Selected stay disabled

@@ -347,18 +347,15 @@ void TfrmMain::CreateMemoryControls() {
   grdHex->SetAdr(0);
 
   // Sized to show the whole range without scroll bars: the cells as the
-  // grid sizes them from its font (two digit widths + 4 for bytes and
-  // addresses, eight for the characters; the height of a line + 4), the
-  // lines between them, and the frame (which stands for the last lines).
-  QFont cellFont = grdHex->font();
-  cellFont.setHintingPreference(QFont::PreferFullHinting);
-  const QFontMetrics metrics(cellFont, grdHex->viewport());
-  const int digit = metrics.horizontalAdvance(QStringLiteral("D"));
+  // grid sizes them from its font, the lines between them, and the frame
+  // (which stands for the last lines).
+  const Whexgrd::THexLayout cells = grdHex->CellLayout();
   const int columns = grdHex->HexColCount();
   const int rows = (RamLast - DisplayAllStart) / columns + 2;
   const int lines = grdHex->GridLineWidth();
-  const int width = (2 * digit + 4) * (columns + 1) + (columns * digit + 4) + (columns + 1) * lines + 2;
-  const int height = (metrics.height() + 4) * rows + (rows - 1) * lines + 2;
+  const int width =
+      cells.AddressColWidth + columns * cells.ByteColWidth + cells.CharColWidth + (columns + 1) * lines + 2;
+  const int height = cells.RowHeight * rows + (rows - 1) * lines + 2;
   grdHex->setGeometry(RightEdge - width, 38, width, height);
 
   const int left = grdHex->x();

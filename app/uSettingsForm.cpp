@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include "HoraluxHardware.h"
 #include "uAbort.h"
 #include "uControls.h"
 #include "uConvert.h"
@@ -95,7 +97,9 @@ void TfrmSettings::CreateControls() {
   cbPorts = new QComboBox(GroupBox1);
   cbPorts->setObjectName(QStringLiteral("cbPorts"));
   cbPorts->setGeometry(20, 20, 77, ComboHeight);
-  cbPorts->addItems({QStringLiteral("378"), QStringLiteral("3BC"), QStringLiteral("278")});
+  for (const unsigned base : std::initializer_list<unsigned> HORALUX_PORT_BASES) {
+    cbPorts->addItem(QString::number(base, 16).toUpper());
+  }
   cbPorts->setCurrentIndex(0);
   cbPorts->setAccessibleName(GroupBox1->title());
 
@@ -105,7 +109,7 @@ void TfrmSettings::CreateControls() {
   cbAddress = new QComboBox(GroupBox2);
   cbAddress->setObjectName(QStringLiteral("cbAddress"));
   cbAddress->setGeometry(24, 20, 65, ComboHeight);
-  for (int subAddress = 0; subAddress <= 7; ++subAddress) {
+  for (int subAddress = 0; subAddress <= HORALUX_SUB_ADDRESS_LAST; ++subAddress) {
     cbAddress->addItem(QString::number(subAddress));
   }
   cbAddress->setCurrentIndex(0);

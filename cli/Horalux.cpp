@@ -6,11 +6,18 @@
 #include <string>
 
 #include "Commands.h"
+#include "HoraluxHardware.h"
 
 namespace horalux {
 namespace {
 
-const char kVersion[] = "1.0.0.59";
+bool IsPortBase(unsigned long number) {
+  static constexpr unsigned kBases[] = HORALUX_PORT_BASES;
+  for (const unsigned base : kBases) {
+    if (number == base) return true;
+  }
+  return false;
+}
 
 const Command kCommands[] = {
     {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
@@ -45,8 +52,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
   exitCode = kExitOk;
   if (IsOption(arg, "--port")) {
     const bool given = TakeValue(args, index, "--port", value);
-    if (!given || ParseHexNumber(value, 0, 0xFFFF, number) != NumberResult::kOk ||
-        (number != 0x378 && number != 0x3BC && number != 0x278)) {
+    if (!given || ParseHexNumber(value, 0, 0xFFFF, number) != NumberResult::kOk || !IsPortBase(number)) {
       exitCode = Fail(kExitUsage, "--port must be 378, 3BC or 278 (hexadecimal)");
     }
     options.portBase = static_cast<uint32_t>(number);
@@ -119,7 +125,7 @@ int Main(int argc, char** argv) {
       PrintUsage(stdout);
       return kExitOk;
     } else if (arg == "--version") {
-      std::printf("horalux %s\n", kVersion);
+      std::printf("horalux %s\n", HORALUX_VERSION_TEXT);
       return kExitOk;
     } else if (!arg.empty() && arg[0] == '-') {
       return Fail(kExitUsage, "unknown option '%s' (see horalux --help)", arg.c_str());

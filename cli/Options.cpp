@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HoraluxHardware.h"
+
 namespace horalux {
 namespace {
 
@@ -123,7 +125,7 @@ int ConfirmWrite(const std::string& statement, bool assumeYes) {
   return kExitOk;
 }
 
-uint8_t BusAddress(int sub) { return static_cast<uint8_t>(0xD0 | (sub << 1)); }
+uint8_t BusAddress(int sub) { return HoraluxBusAddress(static_cast<uint32_t>(sub)); }
 
 std::string DeviceText(const CommonOptions& options) {
   char text[64];

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "HoraluxHardware.h"
+
 namespace horalux {
 
 enum ExitCode {
@@ -18,7 +20,7 @@ enum ExitCode {
 
 // The options every command takes, with the program's defaults.
 struct CommonOptions {
-  uint32_t portBase = 0x378;
+  uint32_t portBase = HORALUX_PORT_BASE_DEFAULT;
   int sub = 0;           // device sub-address 0..7
   int retries = 15;      // read attempts after the first
   int readDelayMs = 20;  // pause after each failed read attempt

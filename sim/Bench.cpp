@@ -30,6 +30,13 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
   }
   Wires& wires = bus->wires;
 
+  if (config_.faults.interruptedRead) {
+    // The master that vanished in the middle of a read left SCL pulled low.
+    const Tap& scl = WiringOf(Line::kScl).drive;
+    const uint8_t latch = bus->adapter.Read(scl.reg);
+    bus->adapter.Write(scl.reg, static_cast<uint8_t>(scl.inverted ? latch | scl.mask : latch & ~scl.mask));
+  }
+
   if (!config_.faults.absent) {
     chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *clock_,
                                         wires.High(Line::kScl), wires.High(Line::kSda));

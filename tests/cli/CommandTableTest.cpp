@@ -113,6 +113,11 @@ const char kKnownJson[] =
     R"("counter_us":0\}
 $)";
 
+// selftest when no sub-address answers.
+const char kNobodyAnswers[] =
+    "^Error: no sub-address answers on port 0x378 \\(code -1\\); the two likely causes: no device answers "
+    "\\(.*\\), or SDA held low \\(.*\\)\n$";
+
 const char kNoAnswer[] =
     R"(^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 attempts \(code -1\)
 $)";
@@ -389,11 +394,14 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=absent horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"horalux dump --sub 1 --retries 0 --delay 0", 2, kNone,
+            "^Error: reading registers 0-69 failed: no answer from the device at 0xD2 on port 0x378 after 1 attempt "
+            "\\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux selftest --retries 1 --delay 0", 2, "Sub-addresses answering: none\n$",
-            "^Error: no device answers at 0xD0 on port 0x378 \\(code -1\\)\n$"},
+            kNobodyAnswers},
        }},
 
       {"fault_nack_addr",
@@ -423,27 +431,39 @@ std::vector<Case> Cases() {
             "was not acknowledged \\(code -1\\)\n$"},
        }},
 
+      // SDA held low for good: the library finds the bus held before every
+      // transaction and fails it; nothing reads as zeros.
       {"fault_stuck_sda",
-       {{"pattern.bin", kPattern}},
+       {{"state", kKnownState}, {"pattern.bin", kPattern}},
        {
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest", 2,
-            "Sub-addresses answering: 0xD0 0xD2 0xD4 0xD6 0xD8 0xDA 0xDC 0xDE\n$",
-            "^Error: SDA stuck low: every sub-address acknowledges and every register reads 0x00\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest --retries 1 --delay 0", 2,
+            "Sub-addresses answering: none\n$", kNobodyAnswers},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux set 8 0x55 -y", 2, kNone,
-            "^Error: register 0x08 reads back 0x00 after writing 0x55\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock", 2, kNone,
-            "^Error: the chip's clock holds no valid time and date \\(2000-00-00 00:00:00\\)\n$"},
+            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --retries 1 --delay 0", 2, kNone,
+            "^Error: reading the time and date failed: no answer from the device at 0xD0 on port 0x378 after 2 "
+            "attempts \\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: the clock reads back 2000-00-00 00:00:00 \\(day of week 0\\) after writing 2024-05-15 12:34:56 "
-            "\\(day of week 3\\)\n$"},
+            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
-            "^Error: the RAM reads back otherwise: 32 of 56 bytes differ, the first at register 0x08 \\(wrote 0x48, "
-            "chip 0x00\\)\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 0,
-            "^     0  1  2  3  4  5  6  7\nD0: D0 D2 D4 D6 D8 DA DC DE\n$",
-            "^Warning: every sub-address answers: SDA may be stuck low \\(see horalux selftest\\)\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump", 0, "\nTemperature:        0\\.00\n",
-            "^Warning: every register reads 0x00: SDA may be stuck low \\(see horalux selftest\\)\n$"},
+            "^Error: writing the RAM failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
+            "the RAM may be partly written\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
+            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
+            "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda horalux get 0 --retries 0", 2, kNone,
+            "wirelink: SDA stayed low after 9 clocks"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},  // the set above did not reach the chip
+       }},
+
+      // A chip left in the middle of a read: the first transfer clears the bus.
+      {"fault_interrupted_read",
+       {{"state", kKnownState}},
+       {
+           {"WIRELINK_SIM_FAULT=interrupted-read horalux get 63 --retries 0", 0, "^0x5A\n$", kNone},
        }},
 
       {"fault_flaky",
@@ -466,7 +486,9 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: .*WIRELINK_DEBUG=1 for details \\(code -3\\)\n$"},
+            "^Error: cannot open the bus on port 0x378: the port could not be opened: no port at that address, no "
+            "access to its device, or a bad WIRELINK_BACKEND or WIRELINK_SIM_\\* setting \\(code -3\\); set "
+            "WIRELINK_DEBUG=1 for details\n$"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},

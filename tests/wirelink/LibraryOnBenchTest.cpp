@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <string>
@@ -128,9 +129,9 @@ TEST_F(LibraryOnBench, MalformedBenchSettingsFailTheOpen) {
 // Faults of the chip as the exports report them.
 struct FaultCase {
   const char* faults;
-  int32_t writeResult;  // SendBuffer of three bytes at 8
-  int32_t readResult;   // ReadBuffer of three bytes at 8
-  bool readsZeros;      // the bytes read are all 0x00
+  int32_t writeResult;            // SendBuffer of three bytes at 8
+  int32_t readResult;             // ReadBuffer of three bytes at 8
+  std::array<uint8_t, 3> buffer;  // afterwards; 0x99 where nothing was stored
 };
 
 class FaultyChip : public LibraryOnBench, public ::testing::WithParamInterface<FaultCase> {};
@@ -141,27 +142,27 @@ TEST_P(FaultyChip, GivesTheExpectedCodes) {
   Open();
   const uint8_t data[3] = {0x11, 0x22, 0x33};
   EXPECT_EQ(SendBuffer(bus, 0, 8, data, 3, nullptr, 0), fault.writeResult);
-  uint8_t read[3] = {0x99, 0x99, 0x99};
-  EXPECT_EQ(ReadBuffer(bus, 0, 8, read, 3, nullptr, 0), fault.readResult);
-  if (fault.readsZeros) {
-    EXPECT_EQ(read[0] | read[1] | read[2], 0);
-  }
+  std::array<uint8_t, 3> read = {0x99, 0x99, 0x99};
+  EXPECT_EQ(ReadBuffer(bus, 0, 8, read.data(), 3, nullptr, 0), fault.readResult);
+  EXPECT_EQ(read, fault.buffer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultyChip,
-                         ::testing::Values(FaultCase{"absent", WIRELINK_NO_ACK, WIRELINK_NO_ACK, false},
-                                           FaultCase{"nack-addr", WIRELINK_NO_ACK, WIRELINK_NO_ACK, false},
-                                           FaultCase{"nack-data=2", WIRELINK_NO_ACK, WIRELINK_SUCCESS, false},
-                                           // SDA held low looks like an acknowledge everywhere
-                                           // and like 0 bits on every read.
-                                           FaultCase{"stuck-sda", WIRELINK_SUCCESS, WIRELINK_SUCCESS, true}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                           std::string name;
-                           for (const char* c = info.param.faults; *c != '\0'; ++c) {
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyChip,
+    ::testing::Values(FaultCase{"absent", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      FaultCase{"nack-addr", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      FaultCase{"nack-data=2", WIRELINK_NO_ACK, WIRELINK_SUCCESS, {0x11, 0, 0}},
+                      // SDA held for good: nothing can acknowledge.
+                      FaultCase{"stuck-sda", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      // SDA held until clocked free: the first transfer clears it.
+                      FaultCase{"interrupted-read", WIRELINK_SUCCESS, WIRELINK_SUCCESS, {0x11, 0x22, 0x33}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name;
+      for (const char* c = info.param.faults; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
+      return name;
+    });
 
 TEST_F(LibraryOnBench, NackedDataByteKeepsTheBytesBeforeIt) {
   UseBench("nack-data=2");
