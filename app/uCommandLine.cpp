@@ -3,13 +3,15 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "HoraluxHardware.h"
+
 namespace {
 
 const QStringList Backends = {QStringLiteral("ppdev"), QStringLiteral("devport"), QStringLiteral("sim")};
 
 }  // namespace
 
-const char ProgramVersion[] = "1.0.0.59";
+const char ProgramVersion[] = HORALUX_VERSION_TEXT;
 
 QString HelpText() {
   return QStringLiteral(

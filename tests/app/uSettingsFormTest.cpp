@@ -127,6 +127,8 @@ class TestSettingsForm : public QObject {
   void storedValuesAreNormalised_data();
   void storedValuesAreNormalised();
   void userContentSurvivesSaving();
+  void portsOfTheSystemFollowTheLegacyOnes_data();
+  void portsOfTheSystemFollowTheLegacyOnes();
   void okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort();
   void closingTheDialog_data();
   void closingTheDialog();
@@ -252,6 +254,38 @@ void TestSettingsForm::storedValuesAreNormalised() {
     QCOMPARE(form.GetRetryCount(), written.toInt());
     QCOMPARE(Child<QSlider>(form, "trkRetryCount")->toolTip(), written);
   }
+}
+
+// A PCI Express card at its own base: offered after the three legacy bases
+// while the system has it, kept in the settings file as it is written there.
+void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes_data() {
+  QTest::addColumn<QByteArray>("benchPort");
+  QTest::addColumn<QStringList>("items");
+  QTest::addColumn<QString>("written");
+
+  const QStringList legacy = {"378", "3BC", "278"};
+  QTest::newRow("card present") << QByteArray("E010") << (legacy + QStringList{"E010"}) << "E010";
+  QTest::newRow("card gone") << QByteArray("378") << legacy << "378";
+}
+
+void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes() {
+  QFETCH(QByteArray, benchPort);
+  QFETCH(QStringList, items);
+  QFETCH(QString, written);
+  qputenv("WIRELINK_BACKEND", "sim");
+  qputenv("WIRELINK_SIM_PORT", benchPort);
+  WriteIni("[Port]\nAddress=e010\n");
+
+  TfrmSettings form(nullptr, IniPath());
+  qunsetenv("WIRELINK_BACKEND");
+  qunsetenv("WIRELINK_SIM_PORT");
+
+  auto* ports = Child<QComboBox>(form, "cbPorts");
+  QStringList shown;
+  for (int i = 0; i < ports->count(); ++i) shown << ports->itemText(i);
+  QCOMPARE(shown, items);
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), written);
+  QCOMPARE(form.GetPortAddress(), written.toInt(nullptr, 16));
 }
 
 void TestSettingsForm::userContentSurvivesSaving() {

@@ -4,6 +4,7 @@
 // and a PPWCONTROL with bit 5 set reverses the port.
 #include <gtest/gtest.h>
 #include <linux/ioctl.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ class FakeKernel : public PpdevSystem {
     uint8_t control = 0x0C;
     bool reversed = false;
     int claims = 0;
+    int modes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
+    int dataDirRequests = 0;
   };
   std::map<int, Port> ports;                // by parport number
   std::map<int, int> openFds;               // fd -> parport number
@@ -108,6 +111,10 @@ class FakeKernel : public PpdevSystem {
         return 0;
       case PPDATADIR:
         port.reversed = *static_cast<int*>(argument) != 0;
+        ++port.dataDirRequests;
+        return 0;
+      case PPGETMODES:
+        *static_cast<int*>(argument) = port.modes;
         return 0;
       default:
         return Fail(ENOTTY);
@@ -207,6 +214,27 @@ TEST(Ppdev, DirectionProbeGoesThroughDataDirAndLeavesThePortForward) {
   EXPECT_EQ(kernel->bit5ControlWrites, 0);
   EXPECT_FALSE(kernel->ports[1].reversed);
   EXPECT_EQ(kernel->ports[1].control, 0x04);
+}
+
+// The direction probe's answer comes from what the kernel says the port can
+// do, not from what the back-end last asked for.
+TEST(Ppdev, DirectionProbeFollowsThePortsModes) {
+  const std::pair<int, bool> cases[] = {
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE, true},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP | PARPORT_MODE_ECP, true},
+      {PARPORT_MODE_PCSPP, false},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_SAFEININT, false},
+  };
+  for (const auto& [modes, bidirectional] : cases) {
+    auto kernel = TwoPortsOutOfOrder();
+    PpdevService service(kernel);
+    kernel->ports[1].modes = modes;
+    ParallelPort port;
+    ASSERT_EQ(port.Open(0x378), 0) << modes;
+    EXPECT_EQ(port.IsBidirectional(), bidirectional) << modes;
+    EXPECT_EQ(kernel->ports[1].dataDirRequests > 0, bidirectional) << modes;
+    EXPECT_FALSE(kernel->ports[1].reversed) << modes;
+  }
 }
 
 TEST(Ppdev, ConnectionsOnOnePortShareTheClaimUntilTheLastRelease) {
