@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "ChipLink.h"
+#include "ClockRules.h"
 #include "TWHexGrid.h"
 #include "uAbort.h"
 #include "uBusyCursor.h"
@@ -50,18 +51,21 @@ void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs 
 // counts as -1, which every range refuses.
 int LenientValue(const QLineEdit* edit) { return TryStrToInt(edit->text()).value_or(-1); }
 
-// An edit's number for encoding, kept to its low 8 bits; a text that is not
-// an integer ends the operation with a ConversionError.
-std::uint8_t ByteValue(const QLineEdit* edit, int offset = 0) {
-  return static_cast<std::uint8_t>(StrToInt(edit->text()) - offset);
-}
+// The settings dialog and the window's read pause, as the chip's operations
+// ask for them: each setting is read at the moment it is needed.
+class TSettingsLink final : public chipops::LinkSettings {
+ public:
+  explicit TSettingsLink(const TfrmMain::TReadPause& pause) : FPause(pause) {}
 
-int DaysInMonth(int year, int month) {
-  static constexpr int Days[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                      {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return Days[leap ? 1 : 0][month - 1];
-}
+  BusHandle Handle() override { return frmSettings->GetHandle(); }
+  std::int32_t SubAddress() override { return frmSettings->GetDeviceAddress(); }
+  int RetryCount() override { return frmSettings->GetRetryCount(); }
+  int ReadDelayMs() override { return frmSettings->GetReadDelay(); }
+  void Pause(int delayMs) override { FPause(delayMs); }
+
+ private:
+  const TfrmMain::TReadPause& FPause;
+};
 
 // Repaints the hex grid when it goes out of scope, however the scope is left.
 class TGridRepaint {
@@ -126,9 +130,11 @@ void TfrmMain::ConnectEvents() {
   connect(btnWriteDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteDateClick));
   connect(btnWriteNVRAM, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteNVRAMClick));
   connect(btnWriteSelected, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteSelectedClick));
-  connect(chbAmPm, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAmPmClick));
-  connect(chbAutoRefresh, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAutoRefreshClick));
-  connect(chbDisplayAll, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbDisplayAllClick));
+  // A check box's handler runs once for every change of its state, whoever
+  // makes it: mouse, keyboard, an accessibility action or code.
+  connect(chbAmPm, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbAmPmClick));
+  connect(chbAutoRefresh, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbAutoRefreshClick));
+  connect(chbDisplayAll, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbDisplayAllClick));
   connect(tmrRefresh, &QTimer::timeout, this, Guarded(&TfrmMain::tmrRefreshTimer));
   connect(Settings1, &QAction::triggered, this, Guarded(&TfrmMain::Settings1Click));
   connect(Exit1, &QAction::triggered, this, Guarded(&TfrmMain::Exit1Click));
@@ -182,6 +188,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
   if (FBusyCount < 0) {
     FBusyCount = 0;
   }
+  if (FBusyCount == 0 && !enable) {
+    NoteFocusBeforeBusy();
+  }
   if (FBusyCount == 0) {
     for (QPushButton* button : {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
       button->setEnabled(enable);
@@ -191,6 +200,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
     btnWriteSelected->setEnabled(enable && FRamRead);
     grdHex->SetEditorMode(false);
     grdHex->setEnabled(enable);
+    if (enable) {
+      RestoreFocusAfterBusy();
+    }
   }
   if (!enable) {
     ++FBusyCount;
@@ -200,22 +212,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
 // ---- reads -------------------------------------------------------------------
 
 std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count) {
-  std::int32_t attempt = 0;
-  for (;;) {
-    // Both fetched anew on every attempt, the device address first.
-    const int subAddress = frmSettings->GetDeviceAddress();
-    const BusHandle handle = frmSettings->GetHandle();
-    const std::int32_t result =
-        uwirelink::ReadBuffer(handle, subAddress, first, destination, static_cast<std::uint32_t>(count), nullptr, 0);
-    if (result == uwirelink::BusSuccess) {
-      return result;
-    }
-    FReadPause(frmSettings->GetReadDelay());
-    ++attempt;
-    if (!(frmSettings->GetRetryCount() >= attempt)) {
-      return result;
-    }
-  }
+  TSettingsLink settings(FReadPause);
+  return chipops::ChipLink(uwirelink::EntryPoints(), settings)
+      .ReadWithRetries(first, destination, static_cast<std::uint32_t>(count));
 }
 
 void TfrmMain::SetRamRead(bool read) {
@@ -264,7 +263,11 @@ void TfrmMain::btnRefreshAllClick() {
 
 void TfrmMain::ReadTime(ClockRecord& record) {
   EnsureImage(false);
-  if (ReadWithRetries(RegSeconds, FImage->data() + RegSeconds, RegHours - RegSeconds + 1) != uwirelink::BusSuccess) {
+  ShowTimeRead(ReadWithRetries(RegSeconds, FImage->data() + RegSeconds, RegHours - RegSeconds + 1), record);
+}
+
+void TfrmMain::ShowTimeRead(std::int32_t result, ClockRecord& record) {
+  if (result != uwirelink::BusSuccess) {
     MessageDlg(QStringLiteral("Read time failed."), TMsgDlgType::mtWarning);
     return;
   }
@@ -275,7 +278,11 @@ void TfrmMain::ReadTime(ClockRecord& record) {
 
 void TfrmMain::ReadDate(ClockRecord& record) {
   EnsureImage(false);
-  if (ReadWithRetries(RegWeekDay, FImage->data() + RegWeekDay, RegYear - RegWeekDay + 1) != uwirelink::BusSuccess) {
+  ShowDateRead(ReadWithRetries(RegWeekDay, FImage->data() + RegWeekDay, RegYear - RegWeekDay + 1), record);
+}
+
+void TfrmMain::ShowDateRead(std::int32_t result, ClockRecord& record) {
+  if (result != uwirelink::BusSuccess) {
     MessageDlg(QStringLiteral("Read date failed."), TMsgDlgType::mtWarning);
     return;
   }
@@ -308,73 +315,53 @@ void TfrmMain::btnReadDateClick() {
 
 void TfrmMain::ShowWarning(const QString& text) { MessageDlg(text, TMsgDlgType::mtWarning); }
 
+void TfrmMain::ValidateClockInput(const std::string& warning) {
+  if (!warning.empty()) {
+    ShowWarning(QString::fromStdString(warning));
+    Abort();
+  }
+}
+
 void TfrmMain::ValidateTime() {
-  const int hour = LenientValue(edtHour);
-  if (chbAmPm->isChecked()) {
-    if (hour < 1 || hour > 12) {
-      ShowWarning(QStringLiteral("Please enter for hours a value between 1 and 12."));
-      Abort();
-    }
-  } else if (hour < 0 || hour > 23) {
-    ShowWarning(QStringLiteral("Please enter for hours a value between 0 and 23."));
-    Abort();
-  }
-  const int minute = LenientValue(edtMinute);
-  if (minute < 0 || minute > 59) {
-    ShowWarning(QStringLiteral("Please enter for minutes a value between 0 and 59."));
-    Abort();
-  }
-  const int second = LenientValue(edtSecond);
-  if (second < 0 || second > 59) {
-    ShowWarning(QStringLiteral("Please enter for seconds a value between 0 and 59."));
-    Abort();
-  }
+  chipops::ClockInput input;
+  input.hour = LenientValue(edtHour);
+  input.minute = LenientValue(edtMinute);
+  input.second = LenientValue(edtSecond);
+  input.hours12 = chbAmPm->isChecked();
+  ValidateClockInput(chipops::ValidateTime(input));
 }
 
 void TfrmMain::ValidateDate() {
-  const int year = LenientValue(edtYear);
-  if (year < 2000 || year > 2099) {
-    ShowWarning(QStringLiteral("Please enter for year a value between 2000 and 2099."));
-    Abort();
-  }
-  const int month = LenientValue(edtMonth);
-  if (month < 1 || month > 12) {
-    ShowWarning(QStringLiteral("Please enter for month a value between 1 and 12."));
-    Abort();
-  }
-  const int days = DaysInMonth(year, month);
-  const int day = LenientValue(edtDay);
-  if (day < 1 || day > days) {
-    ShowWarning(QStringLiteral("Please enter for day a value between 1 and %1.").arg(days));
-    Abort();
-  }
+  chipops::ClockInput input;
+  input.year = LenientValue(edtYear);
+  input.month = LenientValue(edtMonth);
+  input.day = LenientValue(edtDay);
+  ValidateClockInput(chipops::ValidateDate(input));
 }
 
 void TfrmMain::EncodeEdits(RegisterImage& image) {
-  ClockRecord record{};
+  chipops::ClockInput input;
   // All conversions first: one that fails leaves the image as it was.
-  record.Hour = ByteValue(edtHour);
-  record.Minute = ByteValue(edtMinute);
-  record.Second = ByteValue(edtSecond);
-  record.Day = ByteValue(edtDay);
-  record.Month = ByteValue(edtMonth);
-  record.Year = ByteValue(edtYear, 2000);
-  // ISO day of the week, 1 = Monday; 0 for a date that does not exist.
-  const QDate date(record.Year + 2000, record.Month, record.Day);
-  record.WeekDay = static_cast<std::uint8_t>(date.isValid() ? date.dayOfWeek() : 0);
-  record.Hours12 = chbAmPm->isChecked() ? 1 : 0;
-  record.PM = cbAmPm->currentIndex() == 1 ? 1 : 0;
-  // SecondsBit7 stays 0: a written seconds register has bit 7 clear.
-  EncodeClock(image, record);
+  input.hour = StrToInt(edtHour->text());
+  input.minute = StrToInt(edtMinute->text());
+  input.second = StrToInt(edtSecond->text());
+  input.day = StrToInt(edtDay->text());
+  input.month = StrToInt(edtMonth->text());
+  input.year = StrToInt(edtYear->text());
+  input.hours12 = chbAmPm->isChecked();
+  input.pm = cbAmPm->currentIndex() == 1;
+  EncodeClock(image, chipops::ToRecord(input));
 }
 
-bool TfrmMain::SendClockRegisters(BusHandle handle, int first, int last) {
-  for (int reg = first; reg <= last; ++reg) {
-    if (uwirelink::SendByte(handle, frmSettings->GetDeviceAddress(), reg, (*FImage)[reg]) != uwirelink::BusSuccess) {
-      MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", reg), TMsgDlgType::mtError);
-      return false;
-    }
+bool TfrmMain::WriteClockRegisters(int first, int last, std::int32_t& readResult) {
+  TSettingsLink settings(FReadPause);
+  const chipops::WriteOutcome outcome =
+      chipops::ChipLink(uwirelink::EntryPoints(), settings).WriteRegisters(*FImage, first, last);
+  if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
+    MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", outcome.failedRegister), TMsgDlgType::mtError);
+    return false;
   }
+  readResult = outcome.result;
   return true;
 }
 
@@ -382,13 +369,16 @@ void TfrmMain::btnWriteTimeClick() {
   const TBusyBracket bracket(*this);
   ValidateTime();
   SetControlsEnabled(false);
-  const BusHandle handle = frmSettings->GetHandle();
+  // Connected before the edits are encoded, so a port that does not open is
+  // what the user hears of first.
+  frmSettings->Connect();
   EncodeEdits(*FImage);
-  if (!SendClockRegisters(handle, RegSeconds, RegHours)) {
+  std::int32_t readResult = uwirelink::BusSuccess;
+  if (!WriteClockRegisters(RegSeconds, RegHours, readResult)) {
     return;
   }
   ClockRecord record{};
-  ReadTime(record);
+  ShowTimeRead(readResult, record);
   RefreshGrid(grdHex);
 }
 
@@ -397,13 +387,14 @@ void TfrmMain::btnWriteDateClick() {
   ValidateDate();
   EnsureImage(false);
   SetControlsEnabled(false);
-  const BusHandle handle = frmSettings->GetHandle();
+  frmSettings->Connect();
   EncodeEdits(*FImage);
-  if (!SendClockRegisters(handle, RegWeekDay, RegYear)) {
+  std::int32_t readResult = uwirelink::BusSuccess;
+  if (!WriteClockRegisters(RegWeekDay, RegYear, readResult)) {
     return;
   }
   ClockRecord record{};
-  ReadDate(record);
+  ShowDateRead(readResult, record);
   RefreshGrid(grdHex);
 }
 

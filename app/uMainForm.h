@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "TDrawGrid.h"
 #include "uDevice.h"
@@ -78,6 +80,7 @@ class TfrmMain : public QMainWindow {
   void CreateDisplays();
   void CreateMemoryControls();
   void CreateRegisterRows();
+  void SetTabOrder();
   void ConnectEvents();
 
   // Binds a handler so that its body runs through RunGuarded.
@@ -89,22 +92,35 @@ class TfrmMain : public QMainWindow {
   void EnsureImage(bool clear);
   void FreeImage();
   void SetControlsEnabled(bool enable);
+  // Around the controls' disabling: a control that had the focus gets it
+  // back when they are enabled again (Qt hands it to the next control when
+  // the focused one is disabled, where a second Space would act on it).
+  void NoteFocusBeforeBusy();
+  void RestoreFocusAfterBusy();
 
   std::int32_t ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count);
   void ShowTime(const udevice::ClockRecord& record);
   void ShowDate(const udevice::ClockRecord& record);
   void ReadTime(udevice::ClockRecord& record);
   void ReadDate(udevice::ClockRecord& record);
+  // What a read of the time (or the date) into the image ended with: the
+  // decoded values shown, or the warning that it failed.
+  void ShowTimeRead(std::int32_t result, udevice::ClockRecord& record);
+  void ShowDateRead(std::int32_t result, udevice::ClockRecord& record);
   void ReadNvram();
 
   // Writes.
   void ShowWarning(const QString& text);
+  // Shows a check's warning, if any, and then ends the operation silently.
+  void ValidateClockInput(const std::string& warning);
   void ValidateTime();
   void ValidateDate();
   void EncodeEdits(udevice::RegisterImage& image);
-  // Sends the image's registers first..last one byte at a time. At the first
-  // failure it says which register and sends nothing more.
-  bool SendClockRegisters(BusHandle handle, int first, int last);
+  // Sends the image's registers first..last one byte at a time and reads
+  // them back into the image (ChipLink::WriteRegisters). At the first refusal
+  // it says which register and returns false; otherwise readResult is the
+  // read-back's result.
+  bool WriteClockRegisters(int first, int last, std::int32_t& readResult);
   // Whether the image's RAM bytes came from the chip: set by a successful
   // read of the RAM range, cleared at start-up and by every read of it that
   // fails or is cut short. Write NVRAM and Write Selected stay disabled
@@ -199,6 +215,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<udevice::RegisterImage> FImage;  // null while absent
   std::int32_t FBusyCount = 0;
   bool FRamRead = false;
+  QPointer<QWidget> FFocusBeforeBusy;
   TReadPause FReadPause;
 };
 

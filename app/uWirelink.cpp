@@ -27,14 +27,8 @@ Q_LOGGING_CATEGORY(lcBinding, "horalux.wirelink", QtWarningMsg)
 bool gLoaded = false;
 ModuleHandle gHandle = nullptr;
 
-InitializeFn gInitialize = nullptr;
-UnInitializeFn gUnInitialize = nullptr;
-SendByteFn gSendByte = nullptr;
-ReadByteFn gReadByte = nullptr;
-SendWordFn gSendWord = nullptr;
-ReadWordFn gReadWord = nullptr;
-SendBufferFn gSendBuffer = nullptr;
-ReadBufferFn gReadBuffer = nullptr;
+// The eight entry points, all null while no library is loaded.
+chipops::EntryPoints gEntry;
 
 QString gProgramFolder;  // empty: the program's own folder
 bool gSystemSearch = true;
@@ -142,42 +136,36 @@ ModuleHandle OpenLibrary() {
   return nullptr;
 }
 
-void ClearEntryPoints() {
-  gInitialize = nullptr;
-  gUnInitialize = nullptr;
-  gSendByte = nullptr;
-  gReadByte = nullptr;
-  gSendWord = nullptr;
-  gReadWord = nullptr;
-  gSendBuffer = nullptr;
-  gReadBuffer = nullptr;
-}
+void ClearEntryPoints() { gEntry = chipops::EntryPoints{}; }
 
 // Looks the exports up in the order of the interface; true when all eight are there.
 bool BindEntryPoints(ModuleHandle handle) {
-  gInitialize = FindExport<InitializeFn>(handle, "Initialize");
-  gUnInitialize = FindExport<UnInitializeFn>(handle, "UnInitialize");
-  gSendByte = FindExport<SendByteFn>(handle, "SendByte");
-  gReadByte = FindExport<ReadByteFn>(handle, "ReadByte");
-  gSendWord = FindExport<SendWordFn>(handle, "SendWord");
-  gReadWord = FindExport<ReadWordFn>(handle, "ReadWord");
-  gSendBuffer = FindExport<SendBufferFn>(handle, "SendBuffer");
-  gReadBuffer = FindExport<ReadBufferFn>(handle, "ReadBuffer");
-  return gInitialize && gUnInitialize && gSendByte && gReadByte && gSendWord && gReadWord && gSendBuffer && gReadBuffer;
+  gEntry.Initialize = FindExport<InitializeFn>(handle, "Initialize");
+  gEntry.UnInitialize = FindExport<UnInitializeFn>(handle, "UnInitialize");
+  gEntry.SendByte = FindExport<SendByteFn>(handle, "SendByte");
+  gEntry.ReadByte = FindExport<ReadByteFn>(handle, "ReadByte");
+  gEntry.SendWord = FindExport<SendWordFn>(handle, "SendWord");
+  gEntry.ReadWord = FindExport<ReadWordFn>(handle, "ReadWord");
+  gEntry.SendBuffer = FindExport<SendBufferFn>(handle, "SendBuffer");
+  gEntry.ReadBuffer = FindExport<ReadBufferFn>(handle, "ReadBuffer");
+  return gEntry.Initialize && gEntry.UnInitialize && gEntry.SendByte && gEntry.ReadByte && gEntry.SendWord &&
+         gEntry.ReadWord && gEntry.SendBuffer && gEntry.ReadBuffer;
 }
 
 void ExitStep() { UnloadLibraryBinding(); }
 
 }  // namespace
 
-InitializeFn const& Initialize = gInitialize;
-UnInitializeFn const& UnInitialize = gUnInitialize;
-SendByteFn const& SendByte = gSendByte;
-ReadByteFn const& ReadByte = gReadByte;
-SendWordFn const& SendWord = gSendWord;
-ReadWordFn const& ReadWord = gReadWord;
-SendBufferFn const& SendBuffer = gSendBuffer;
-ReadBufferFn const& ReadBuffer = gReadBuffer;
+InitializeFn const& Initialize = gEntry.Initialize;
+UnInitializeFn const& UnInitialize = gEntry.UnInitialize;
+SendByteFn const& SendByte = gEntry.SendByte;
+ReadByteFn const& ReadByte = gEntry.ReadByte;
+SendWordFn const& SendWord = gEntry.SendWord;
+ReadWordFn const& ReadWord = gEntry.ReadWord;
+SendBufferFn const& SendBuffer = gEntry.SendBuffer;
+ReadBufferFn const& ReadBuffer = gEntry.ReadBuffer;
+
+const chipops::EntryPoints& EntryPoints() { return gEntry; }
 
 bool LibraryLoaded() { return gLoaded; }
 

@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include "EntryPoints.h"
 #include "wirelink.h"
 
 namespace uwirelink {
@@ -55,6 +56,10 @@ extern SendWordFn const& SendWord;
 extern ReadWordFn const& ReadWord;
 extern SendBufferFn const& SendBuffer;
 extern ReadBufferFn const& ReadBuffer;
+
+// The same eight as one table, for the chip's operations (ChipLink.h). It
+// follows every load and unload.
+const chipops::EntryPoints& EntryPoints();
 
 // True once a load has succeeded (false again only after UnloadLibraryBinding).
 bool LibraryLoaded();

@@ -3,43 +3,40 @@
 #include <chrono>
 #include <thread>
 
+#include "wirelink_results.h"
+
 namespace horalux {
 namespace {
 
-const char* DescribeOpenFailure(int32_t code) {
-  switch (code) {
-    case WIRELINK_NO_ACK:
-      return "a port register could not be read";
-    case WIRELINK_PORT_UNAVAILABLE:
-      return "no port at that address, no access to its device, or a bad WIRELINK_BACKEND or "
-             "WIRELINK_SIM_* setting; set WIRELINK_DEBUG=1 for details";
-    case WIRELINK_BAD_ARGUMENT:
-      return "bad port address";
-    default:
-      return "unexpected result";
-  }
+// The library this program links, as the table the chip's operations call.
+const chipops::EntryPoints& LinkedLibrary() {
+  static const chipops::EntryPoints entry = {::Initialize, ::UnInitialize, ::SendByte,   ::ReadByte,
+                                             ::SendWord,   ::ReadWord,     ::SendBuffer, ::ReadBuffer};
+  return entry;
 }
 
 }  // namespace
 
+Bus::Bus(const CommonOptions& options) : options_(options), link_(LinkedLibrary(), *this) {}
+
 int Bus::Open() {
   const int32_t opened = Initialize(options_.portBase, &handle_);
   if (opened != WIRELINK_SUCCESS) {
-    return Fail(kExitPort, "cannot open the bus on port 0x%X: %s (code %d)", static_cast<unsigned>(options_.portBase),
-                DescribeOpenFailure(opened), static_cast<int>(opened));
+    return Fail(kExitPort, "cannot open the bus on %s: %s (code %d); set WIRELINK_DEBUG=1 for details",
+                BusText(options_).c_str(), WirelinkResultText(opened), static_cast<int>(opened));
   }
   return kExitOk;
 }
 
 int32_t Bus::ReadWithRetries(int first, uint8_t* destination, uint32_t count) {
-  int32_t result = WIRELINK_NO_ACK;
-  for (int attempt = 0; attempt <= options_.retries; ++attempt) {
-    result = ReadOnce(options_.sub, first, destination, count);
-    if (result == WIRELINK_SUCCESS) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(options_.readDelayMs));
-  }
-  return result;
+  return link_.ReadWithRetries(first, destination, count);
 }
+
+chipops::WriteOutcome Bus::WriteRegisters(udevice::RegisterImage& image, int first, int last) {
+  return link_.WriteRegisters(image, first, last);
+}
+
+void Bus::Pause(int delayMs) { std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); }
 
 int32_t Bus::ReadOnce(int sub, int first, uint8_t* destination, uint32_t count) {
   return ReadBuffer(handle_, sub, first, destination, count, nullptr, 0);

@@ -1,18 +1,21 @@
 // One bus connection for the length of a command, with the program's read
-// retries. Every library call of the commands goes through here.
+// retries and register-by-register writes (ChipLink.h). Every library call of
+// the commands goes through here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "ChipLink.h"
 #include "Options.h"
+#include "uDevice.h"
 #include "wirelink.h"
 
 namespace horalux {
 
-class Bus {
+class Bus : private chipops::LinkSettings {
  public:
-  explicit Bus(const CommonOptions& options) : options_(options) {}
+  explicit Bus(const CommonOptions& options);
   ~Bus() { UnInitialize(&handle_); }
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
@@ -24,6 +27,10 @@ class Bus {
   // pause of the read delay after every failed attempt, at most retries + 1
   // attempts. Returns the last library result.
   int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count);
+
+  // image[first..last] one register per transaction, stopped at the first
+  // refusal, then read back into image, as the program's writes do.
+  chipops::WriteOutcome WriteRegisters(udevice::RegisterImage& image, int first, int last);
 
   // One ReadBuffer attempt at any sub-address, no retries.
   int32_t ReadOnce(int sub, int first, uint8_t* destination, uint32_t count);
@@ -39,8 +46,15 @@ class Bus {
   std::string Device() const { return DeviceText(options_); }
 
  private:
+  BusHandle Handle() override { return handle_; }
+  int32_t SubAddress() override { return options_.sub; }
+  int RetryCount() override { return options_.retries; }
+  int ReadDelayMs() override { return options_.readDelayMs; }
+  void Pause(int delayMs) override;
+
   const CommonOptions options_;
   BusHandle handle_ = nullptr;
+  chipops::ChipLink link_;
 };
 
 }  // namespace horalux

@@ -66,17 +66,17 @@ int WriteClock(Bus& bus, const ClockInput& input) {
   udevice::EncodeClock(image, written);
 
   const auto started = std::chrono::steady_clock::now();
-  for (int reg = udevice::RegSeconds; reg <= udevice::RegYear; ++reg) {
-    const int32_t sent = bus.SendByte(reg, image[reg]);
-    if (sent != WIRELINK_SUCCESS) {
-      return Fail(kExitBus, "writing at address 0x%02X failed: %s did not acknowledge (code %d)%s", reg,
-                  bus.Device().c_str(), static_cast<int>(sent),
-                  reg == udevice::RegSeconds ? "" : "; the registers before it were written");
-    }
+  const chipops::WriteOutcome outcome = bus.WriteRegisters(image, udevice::RegSeconds, udevice::RegYear);
+  if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
+    return Fail(kExitBus, "writing at address 0x%02X failed: %s did not acknowledge (code %d)%s",
+                outcome.failedRegister, bus.Device().c_str(), static_cast<int>(outcome.result),
+                outcome.failedRegister == udevice::RegSeconds ? "" : "; the registers before it were written");
   }
-
+  if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
+    return bus.ReadFailed("reading the time and date", outcome.result);
+  }
   ClockRecord readBack{};
-  if (const int read = ReadClock(bus, readBack); read != kExitOk) return read;
+  udevice::DecodeClock(image, readBack);
   // The clock runs on while we write and read: allow the seconds that passed.
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const int64_t allowed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() + 1;

@@ -6,6 +6,7 @@
 
 #include "Bus.h"
 #include "Commands.h"
+#include "HoraluxHardware.h"
 
 namespace horalux {
 
@@ -27,9 +28,9 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
 
   int answering = 0;
   std::printf("   ");
-  for (int sub = 0; sub <= 7; ++sub) std::printf("  %d", sub);
+  for (int sub = 0; sub <= HORALUX_SUB_ADDRESS_LAST; ++sub) std::printf("  %d", sub);
   std::printf("\n%02X:", BusAddress(0));
-  for (int sub = 0; sub <= 7; ++sub) {
+  for (int sub = 0; sub <= HORALUX_SUB_ADDRESS_LAST; ++sub) {
     uint8_t value = 0;
     if (bus.ReadOnce(sub, 0, &value, 1) == WIRELINK_SUCCESS) {
       ++answering;
@@ -42,9 +43,10 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
   std::fflush(stdout);
 
   if (answering == 0) {
-    return Fail(kExitBus, "no device answers at 0xD0-0xDE on port 0x%X", static_cast<unsigned>(options.portBase));
+    return Fail(kExitBus, "no device answers at 0x%02X-0x%02X on %s", BusAddress(0),
+                BusAddress(HORALUX_SUB_ADDRESS_LAST), BusText(options).c_str());
   }
-  if (answering == 8) {
+  if (answering == HORALUX_SUB_ADDRESS_LAST + 1) {
     std::fputs("Warning: every sub-address answers: SDA may be stuck low (see horalux selftest)\n", stderr);
   }
   return kExitOk;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HoraluxHardware.h"
+
 namespace horalux {
 namespace {
 
@@ -123,13 +125,19 @@ int ConfirmWrite(const std::string& statement, bool assumeYes) {
   return kExitOk;
 }
 
-uint8_t BusAddress(int sub) { return static_cast<uint8_t>(0xD0 | (sub << 1)); }
+uint8_t BusAddress(int sub) { return HoraluxBusAddress(static_cast<uint32_t>(sub)); }
+
+std::string BusText(const CommonOptions& options) {
+  if (!options.i2cBus.empty()) return "I2C bus " + options.i2cBus;
+  char text[32];
+  std::snprintf(text, sizeof text, "port 0x%X", static_cast<unsigned>(options.portBase));
+  return text;
+}
 
 std::string DeviceText(const CommonOptions& options) {
-  char text[64];
-  std::snprintf(text, sizeof text, "the device at 0x%02X on port 0x%X", BusAddress(options.sub),
-                static_cast<unsigned>(options.portBase));
-  return text;
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", BusAddress(options.sub));
+  return std::string("the device at ") + text + " on " + BusText(options);
 }
 
 }  // namespace horalux

@@ -56,14 +56,17 @@ int RunSet(const CommonOptions& options, const Arguments& args) {
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
-  const int32_t sent = bus.SendByte(reg, value);
-  if (sent != WIRELINK_SUCCESS) {
+  udevice::RegisterImage image{};
+  image[static_cast<size_t>(reg)] = value;
+  const chipops::WriteOutcome outcome = bus.WriteRegisters(image, reg, reg);
+  if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
     return Fail(kExitBus, "writing register 0x%02X failed: %s did not acknowledge (code %d)", reg, bus.Device().c_str(),
-                static_cast<int>(sent));
+                static_cast<int>(outcome.result));
   }
-  uint8_t readBack = 0;
-  const int32_t read = bus.ReadWithRetries(reg, &readBack, 1);
-  if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading the register back", read);
+  if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
+    return bus.ReadFailed("reading the register back", outcome.result);
+  }
+  const uint8_t readBack = image[static_cast<size_t>(reg)];
   if (readBack != value) {
     return Fail(kExitBus, "register 0x%02X reads back 0x%02X after writing 0x%02X", reg, readBack, value);
   }

@@ -1,10 +1,12 @@
 #include "BenchPorts.h"
 
+#include "HoraluxHardware.h"
+
 enum {
-  kSdaBit = 0x01,
-  kSclBit = 0x02,
-  kSdaLowStatus = 0x80,
-  kPortCount = 3,
+  kSdaBit = HORALUX_DATA_SDA_BIT,
+  kSclBit = HORALUX_DATA_SCL_BIT,
+  kSdaLowStatus = HORALUX_STATUS_SDA_LOW_BIT,
+  kPortCount = HORALUX_PORT_BASE_COUNT,
   kAckClock = 9 /* the ninth clock of a frame carries the acknowledge */
 };
 
@@ -43,7 +45,7 @@ static BenchPort ports[kPortCount];
 static BenchPort* PortAt(uint16_t address) {
   unsigned i;
   for (i = 0; i < kPortCount; ++i) {
-    if (ports[i].base != 0 && address >= ports[i].base && address < ports[i].base + 3u) {
+    if (ports[i].base != 0 && address >= ports[i].base && address < ports[i].base + HORALUX_PORT_REGISTERS) {
       return &ports[i];
     }
   }
@@ -51,7 +53,7 @@ static BenchPort* PortAt(uint16_t address) {
 }
 
 void PortioBenchReset(void) {
-  static const uint16_t bases[kPortCount] = {0x378, 0x278, 0x3BC};
+  static const uint16_t bases[kPortCount] = HORALUX_PORT_BASES;
   unsigned i, r;
   for (i = 0; i < kPortCount; ++i) {
     BenchPort* port = &ports[i];
@@ -81,13 +83,22 @@ uint8_t PortioBenchRegister(uint16_t base, unsigned n) {
   return port->target.registers[n];
 }
 
-static void AdvancePointer(Target* t) { t->pointer = (t->pointer + 1u) % PORTIO_BENCH_REGISTERS; }
+/* The pointer wraps from the last register to 0; set beyond the map, it
+ * counts on to 255 and round to 0. */
+static void AdvancePointer(Target* t) {
+  t->pointer = t->pointer == PORTIO_BENCH_REGISTERS - 1u ? 0u : (t->pointer + 1u) & 0xFFu;
+}
+
+/* Beyond the map there is no register: it reads 0xFF. */
+static uint8_t RegisterAtPointer(const Target* t) {
+  return t->pointer < PORTIO_BENCH_REGISTERS ? t->registers[t->pointer] : 0xFFu;
+}
 
 /* Loads the register at the pointer and puts its top bit on SDA (SCL low). */
 static void BeginSending(Target* t) {
   t->phase = kReading;
   t->clocks = 0;
-  t->shift = t->registers[t->pointer];
+  t->shift = RegisterAtPointer(t);
   AdvancePointer(t);
   t->pullsSda = (t->shift & 0x80u) == 0;
 }
@@ -106,11 +117,14 @@ static void ByteReceived(Target* t) {
       }
       break;
     case kPointer:
-      t->pointer = t->shift % PORTIO_BENCH_REGISTERS;
+      t->pointer = t->shift;
       t->next = kWriting;
       break;
     case kWriting:
-      t->registers[t->pointer] = t->shift;
+      /* Acknowledged everywhere; kept below the read-only registers only. */
+      if (t->pointer < HORALUX_READ_ONLY_FIRST) {
+        t->registers[t->pointer] = t->shift;
+      }
       AdvancePointer(t);
       t->next = kWriting;
       break;

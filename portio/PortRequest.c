@@ -1,7 +1,9 @@
 #include "PortRequest.h"
 
-static const uint16_t kParallelBases[] = {0x378, 0x278, 0x3BC};
-static const uint16_t kRegistersPerPort = 3; /* data, status, control */
+#include "HoraluxHardware.h"
+
+static const uint16_t kParallelBases[] = HORALUX_PORT_BASES;
+static const uint16_t kRegistersPerPort = HORALUX_PORT_REGISTERS; /* data, status, control */
 
 int PortioPortAllowed(uint16_t port) {
   unsigned i;

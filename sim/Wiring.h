@@ -1,6 +1,11 @@
 // The adapter cable as data: which port register bit drives each bus wire and
 // which one senses it. The port model and the trace writer both read this
 // table, so they cannot disagree about which bit is which.
+//
+// The bench keeps this table, its port bases, the chip's address and its
+// register map to itself on purpose and never includes the tools' own
+// hardware header (HoraluxHardware.h): it is the oracle that catches the
+// engine's mistakes, so a wrong bit there must not become a wrong bit here.
 #pragma once
 
 #include <array>

@@ -11,31 +11,33 @@
 #include <array>
 #include <cstdint>
 
+#include "HoraluxHardware.h"
+
 namespace udevice {
 
 // Register map. A range is given by its first and last register and holds
 // last - first + 1 bytes.
-inline constexpr int RegisterCount = 70;  // size of the image; bytes of a full read from 0
+inline constexpr int RegisterCount = HORALUX_REGISTER_COUNT;  // size of the image; bytes of a full read from 0
 
-inline constexpr int RegSeconds = 0;  // first register of the time block (0..2)
-inline constexpr int RegMinutes = 1;
-inline constexpr int RegHours = 2;    // last register of the time block
-inline constexpr int RegWeekDay = 3;  // first register of the date block (3..6)
-inline constexpr int RegDay = 4;
-inline constexpr int RegMonth = 5;
-inline constexpr int RegYear = 6;       // last register of the date block
-inline constexpr int LastClockReg = 7;  // control register; last of the clock block (0..7)
+inline constexpr int RegSeconds = HORALUX_REG_SECONDS;  // first register of the time block (0..2)
+inline constexpr int RegMinutes = HORALUX_REG_MINUTES;
+inline constexpr int RegHours = HORALUX_REG_HOURS;      // last register of the time block
+inline constexpr int RegWeekDay = HORALUX_REG_WEEKDAY;  // first register of the date block (3..6)
+inline constexpr int RegDay = HORALUX_REG_DAY;
+inline constexpr int RegMonth = HORALUX_REG_MONTH;
+inline constexpr int RegYear = HORALUX_REG_YEAR;          // last register of the date block
+inline constexpr int LastClockReg = HORALUX_REG_CONTROL;  // control register; last of the clock block (0..7)
 
-inline constexpr int RamFirst = 8;  // battery-backed RAM, 8..63
-inline constexpr int RamLast = 63;  // also the last address the hex grid shows
+inline constexpr int RamFirst = HORALUX_RAM_FIRST;  // battery-backed RAM, 8..63
+inline constexpr int RamLast = HORALUX_RAM_LAST;    // also the last address the hex grid shows
 
-inline constexpr int RegTemperatureHigh = 64;  // temperature word, big-endian
-inline constexpr int RegTemperatureLow = 65;
+inline constexpr int RegTemperatureHigh = HORALUX_REG_TEMPERATURE_HIGH;  // temperature word, big-endian
+inline constexpr int RegTemperatureLow = HORALUX_REG_TEMPERATURE_LOW;
 
-inline constexpr int RegCounterB3 = 66;  // accumulative counter bits 31..24
-inline constexpr int RegCounterB2 = 67;  // bits 23..16
-inline constexpr int RegCounterB1 = 68;  // bits 15..8
-inline constexpr int RegCounterB0 = 69;  // bits 7..0
+inline constexpr int RegCounterB3 = HORALUX_REG_COUNTER_FIRST;      // accumulative counter bits 31..24
+inline constexpr int RegCounterB2 = HORALUX_REG_COUNTER_FIRST + 1;  // bits 23..16
+inline constexpr int RegCounterB1 = HORALUX_REG_COUNTER_FIRST + 2;  // bits 15..8
+inline constexpr int RegCounterB0 = HORALUX_REG_COUNTER_LAST;       // bits 7..0
 
 inline constexpr int DisplayAllStart = 0;  // first address shown when the whole memory is displayed
 

@@ -82,6 +82,10 @@ class TWHexGrid : public TDrawGrid {
   void SetAdr(int32_t value);
 
   bool LayoutPending() const { return logic_.LayoutPending(); }
+  // The layout the next paint applies, cell sizes included with
+  // AutoSizeCells, measured from the current font as the paint measures it:
+  // for an owner that sizes the grid before it is first shown.
+  THexLayout CellLayout() const;
   // Marks the layout for the next paint and requests a repaint.
   void RequestLayout();
 

@@ -1,6 +1,7 @@
 #include "TWHexGrid.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QStyle>
 
 namespace Whexgrd {
@@ -16,6 +17,23 @@ QFont FixedPitchFont(QFont font) {
   if (!QFontInfo(font).fixedPitch()) font.setFamily(QStringLiteral("DejaVu Sans Mono"));
   return font;
 }
+
+// The grid's font on its viewport with whole-pixel advances, as the paint's
+// canvas measures it.
+class TViewportMeasurer final : public TTextMeasurer {
+ public:
+  TViewportMeasurer(QFont font, QPaintDevice* viewport) : metrics_(WholePixels(font), viewport) {}
+  int TextWidth(const QString& text) const override { return metrics_.horizontalAdvance(text); }
+  int TextHeight(const QString&) const override { return metrics_.height(); }
+
+ private:
+  static QFont WholePixels(QFont font) {
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+  }
+
+  QFontMetrics metrics_;
+};
 
 }  // namespace
 
@@ -71,6 +89,12 @@ QWidget* TWHexGrid::OwnerForm() const { return parentWidget() != nullptr ? windo
 // Runs at the start of every paint, so the whole pass draws with the new
 // geometry; the layout is never applied halfway through drawing the cells.
 void TWHexGrid::PrepareToPaint(TGridCanvas& canvas) { UpdateLayout(canvas); }
+
+THexLayout TWHexGrid::CellLayout() const {
+  const TViewportMeasurer measurer(font(), viewport());
+  return logic_.ComputeLayout(measurer, GridLineWidth(),
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+}
 
 void TWHexGrid::UpdateLayout(const TTextMeasurer& measurer) {
   if (!logic_.LayoutPending()) return;

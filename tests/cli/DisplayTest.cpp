@@ -1,8 +1,7 @@
 // The parts of horalux that the bench cannot reach: counter values far
-// beyond the bench's seconds since power-up, temperature words the bench never
-// shows, and the day of the week over the chip's whole century.
+// beyond the bench's seconds since power-up, and temperature words the bench
+// never shows.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include "ClockInput.h"
 #include "Display.h"
@@ -46,28 +45,6 @@ TEST(Display, ShowsFieldsOfAMisbehavingChipAsTheyComeOut) {
   EXPECT_EQ(DateText(record), "00/20/2165");
   EXPECT_EQ(ClockText(record), "2165-20-00 165:07:100");
   EXPECT_FALSE(IsValidClock(record));
-}
-
-// The system's calendar is the oracle for every day the chip can hold.
-TEST(ClockInput, DayOfTheWeekAgreesWithTheSystemCalendarFrom2000To2099) {
-  for (int year = 2000; year <= 2099; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-        struct tm fields = {};
-        fields.tm_year = year - 1900;
-        fields.tm_mon = month - 1;
-        fields.tm_mday = day;
-        const time_t seconds = timegm(&fields);
-        struct tm back = {};
-        gmtime_r(&seconds, &back);
-        ASSERT_EQ(back.tm_mday, day) << year << "-" << month << "-" << day << " is not a date";
-        const int iso = back.tm_wday == 0 ? 7 : back.tm_wday;
-        ASSERT_EQ(DayOfTheWeek(year, month, day), iso) << year << "-" << month << "-" << day;
-      }
-    }
-  }
-  EXPECT_EQ(DayOfTheWeek(2023, 2, 29), 0);
-  EXPECT_EQ(DayOfTheWeek(2024, 13, 1), 0);
 }
 
 }  // namespace

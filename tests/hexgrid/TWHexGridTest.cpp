@@ -289,6 +289,21 @@ class TWHexGridTest : public QObject {
     QCOMPARE(form_->width(), 500);
   }
 
+  void cellLayoutForetellsWhatTheNextPaintApplies() {
+    Show(8, 0, 63);
+    for (const int scale : {2, 3}) {
+      QFont font = grid_->font();
+      font.setPixelSize(scale * QFontInfo(font).pixelSize());
+      grid_->setFont(font);
+      QVERIFY(grid_->LayoutPending());
+      const THexLayout foretold = grid_->CellLayout();
+      Relayout();
+      QCOMPARE(
+          QList<int>({foretold.ByteColWidth, foretold.AddressColWidth, foretold.CharColWidth, foretold.RowHeight}),
+          QList<int>({grid_->DefaultColWidth(), grid_->ColWidths(0), grid_->ColWidths(9), grid_->DefaultRowHeight()}));
+    }
+  }
+
   void aNewGridAsksForAFixedPitchFont() {
     TWHexGrid grid;
     QVERIFY(QFontInfo(grid.font()).fixedPitch());

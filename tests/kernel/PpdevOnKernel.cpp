@@ -6,7 +6,8 @@
 // driver.
 //
 // QEMU's port lets no device drive the status lines, so no I2C conversation
-// happens here; that is the simulated bench's part.
+// happens on it; that is the simulated bench's part. The i2c-dev back-end then
+// talks to i2c-stub's chip on an SMBus-only adapter (I2cDevOnKernel.cpp).
 //
 // One line per check, then "N passed, M failed", then the machine powers off.
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "GuestMachine.h"
+#include "I2cDevOnKernel.h"
 #include "ParallelPort.h"
 #include "backends/PpdevDriver.h"
 #include "backends/PpdevSystem.h"
@@ -265,6 +267,10 @@ int main() {
     Exports(report);
     HeldElsewhere(report);
     Cycles(report);
+  }
+  if (prepared) {
+    I2cDevChecks(
+        [&report](bool ok, const std::string& what, const std::string& detail) { report.Check(ok, what, detail); });
   }
   report.Finish();
   PowerOff();

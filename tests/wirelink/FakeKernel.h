@@ -1,11 +1,13 @@
 // A model of the kernel's parallel-port devices for the ppdev back-end, as the
 // kernel behaves: register requests fail with EINVAL unless the port is
 // claimed, PPRCONTROL/PPWCONTROL carry only the low four control bits, and a
-// PPWCONTROL with bit 5 set reverses the port. PpdevService puts a ppdev
+// PPWCONTROL with bit 5 set reverses the port, and PPGETMODES tells the
+// port's modes (bidirectional unless a test says otherwise). PpdevService puts a ppdev
 // back-end on this model in place of the platform's for as long as it lives.
 #pragma once
 
 #include <linux/ioctl.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 #include <cerrno>
@@ -28,6 +30,8 @@ class FakeKernel : public PpdevSystem {
     uint8_t control = 0x0C;
     bool reversed = false;
     int claims = 0;
+    int modes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
+    int dataDirRequests = 0;
   };
   std::map<int, Port> ports;                // by parport number
   std::map<int, int> openFds;               // fd -> parport number
@@ -110,6 +114,10 @@ class FakeKernel : public PpdevSystem {
         return 0;
       case PPDATADIR:
         port.reversed = *static_cast<int*>(argument) != 0;
+        ++port.dataDirRequests;
+        return 0;
+      case PPGETMODES:
+        *static_cast<int*>(argument) = port.modes;
         return 0;
       default:
         return Fail(ENOTTY);

@@ -71,6 +71,27 @@ TEST(Ppdev, DirectionProbeGoesThroughDataDirAndLeavesThePortForward) {
   EXPECT_EQ(kernel->ports[1].control, 0x04);
 }
 
+// The direction probe's answer comes from what the kernel says the port can
+// do, not from what the back-end last asked for.
+TEST(Ppdev, DirectionProbeFollowsThePortsModes) {
+  const std::pair<int, bool> cases[] = {
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE, true},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP | PARPORT_MODE_ECP, true},
+      {PARPORT_MODE_PCSPP, false},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_SAFEININT, false},
+  };
+  for (const auto& [modes, bidirectional] : cases) {
+    auto kernel = TwoPortsOutOfOrder();
+    PpdevService service(kernel);
+    kernel->ports[1].modes = modes;
+    ParallelPort port;
+    ASSERT_EQ(port.Open(0x378), 0) << modes;
+    EXPECT_EQ(port.IsBidirectional(), bidirectional) << modes;
+    EXPECT_EQ(kernel->ports[1].dataDirRequests > 0, bidirectional) << modes;
+    EXPECT_FALSE(kernel->ports[1].reversed) << modes;
+  }
+}
+
 TEST(Ppdev, ConnectionsOnOnePortShareTheClaimUntilTheLastRelease) {
   auto kernel = TwoPortsOutOfOrder();
   PpdevService service(kernel);

@@ -1,0 +1,68 @@
+/*
+ * The bench's hardware as every part of the tools sees it: how the adapter
+ * puts the bus on the parallel port, where the ports are, how the chip is
+ * addressed and what its registers hold, and the version of the tools.
+ * Plain C, no platform headers: the C driver's test build includes it too.
+ *
+ * The simulated bench (sim/) does not include this file: it is the oracle
+ * that catches the engine's mistakes, so it keeps its own copy of these facts
+ * on purpose.
+ */
+#ifndef HORALUX_HARDWARE_H
+#define HORALUX_HARDWARE_H
+
+#include <stdint.h>
+
+#include "HoraluxVersion.h"
+
+/* ---- the adapter: open-collector buffers with pull-ups on both lines */
+
+/* Data register bit 0 drives SDA, bit 1 drives SCL; writing 1 lets the line
+ * go high. */
+#define HORALUX_DATA_SDA_BIT 0x01u
+#define HORALUX_DATA_SCL_BIT 0x02u
+/* Status register bit 7 reads SDA back: 1 while SDA is low. */
+#define HORALUX_STATUS_SDA_LOW_BIT 0x80u
+
+/* ---- the parallel ports */
+
+/* The legacy bases in the order the tools offer them, the first the default;
+ * each port has three registers (data, status, control) from its base on. */
+#define HORALUX_PORT_BASE_DEFAULT 0x378u
+#define HORALUX_PORT_BASES \
+  { 0x378u, 0x3BCu, 0x278u }
+#define HORALUX_PORT_BASE_COUNT 3u
+#define HORALUX_PORT_REGISTERS 3u
+
+/* ---- the chip on the bus */
+
+/* The chip answers at 0xD0 + 2 x sub-address, sub-address 0..7. */
+#define HORALUX_BUS_ADDRESS_BASE 0xD0u
+#define HORALUX_SUB_ADDRESS_LAST 7
+
+/* The write address byte (the read address has bit 0 set). A sub-address
+ * outside 0..7 keeps its low bits only as far as the byte holds them. */
+static inline uint8_t HoraluxBusAddress(uint32_t sub) {
+  return (uint8_t)(HORALUX_BUS_ADDRESS_BASE | ((sub * 2u) & 0xFFu));
+}
+
+/* ---- the register map: a range runs from its first to its last register */
+
+#define HORALUX_REGISTER_COUNT 70 /* registers 0..69; the pointer wraps from 69 to 0 */
+#define HORALUX_REG_SECONDS 0     /* time 0..2: seconds, minutes, hours */
+#define HORALUX_REG_MINUTES 1
+#define HORALUX_REG_HOURS 2
+#define HORALUX_REG_WEEKDAY 3 /* date 3..6: day of the week, day, month, year */
+#define HORALUX_REG_DAY 4
+#define HORALUX_REG_MONTH 5
+#define HORALUX_REG_YEAR 6
+#define HORALUX_REG_CONTROL 7 /* the last of the clock block 0..7 */
+#define HORALUX_RAM_FIRST 8   /* battery-backed RAM 8..63 */
+#define HORALUX_RAM_LAST 63
+#define HORALUX_REG_TEMPERATURE_HIGH 64 /* temperature word, big-endian */
+#define HORALUX_REG_TEMPERATURE_LOW 65
+#define HORALUX_REG_COUNTER_FIRST 66 /* 32-bit counter, big-endian, 66..69 */
+#define HORALUX_REG_COUNTER_LAST 69
+#define HORALUX_READ_ONLY_FIRST 64 /* 64..69 acknowledge writes and ignore them */
+
+#endif /* HORALUX_HARDWARE_H */

@@ -1,0 +1,69 @@
+// The chip's bus operations as both front ends run them: reads retried by the
+// user's settings, and writes sent one register per transaction, stopped at
+// the first refusal and read back.
+#pragma once
+
+#include <cstdint>
+
+#include "EntryPoints.h"
+#include "uDevice.h"
+
+namespace chipops {
+
+// What an operation asks of its front end, at the moment it needs it, so a
+// setting changed between two attempts counts from the next one. Each answer
+// may throw to end the operation (the program's silent abort); the exception
+// passes through untouched.
+class LinkSettings {
+ public:
+  // The open connection. May open it first.
+  virtual BusHandle Handle() = 0;
+  // The device's sub-address 0..7.
+  virtual int32_t SubAddress() = 0;
+  // Attempts after a failed first one.
+  virtual int RetryCount() = 0;
+  // How long to wait after a failed attempt, and the wait itself.
+  virtual int ReadDelayMs() = 0;
+  virtual void Pause(int delayMs) = 0;
+
+ protected:
+  ~LinkSettings() = default;
+};
+
+// How a register-by-register write ended. result is the library's code of
+// the step that decided it (WIRELINK_SUCCESS when all went through).
+struct WriteOutcome {
+  enum class Stage { kDone, kSendRefused, kReadBackFailed };
+  Stage stage = Stage::kDone;
+  int32_t result = WIRELINK_SUCCESS;
+  int failedRegister = -1;  // the register whose send was refused
+};
+
+class ChipLink {
+ public:
+  // Both must outlive the link. The table is read at each call, so one the
+  // front end fills later (a library loaded by Handle()) is the one used.
+  ChipLink(const EntryPoints& entry, LinkSettings& settings) : entry_(entry), settings_(settings) {}
+
+  // Reads count registers from first into destination in one transfer. Before
+  // each attempt it asks for the sub-address, then the connection; after each
+  // failed attempt it pauses for the read delay, and tries again while the
+  // attempts after the first do not exceed the retry count (asked then).
+  // At least one attempt. Returns the last attempt's result.
+  int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count);
+
+  // Sends image[first..last] one register per transaction, asking for the
+  // connection once and for the sub-address before each register. The
+  // first refusal stops it: the registers after it are not sent.
+  WriteOutcome SendRegisters(const udevice::RegisterImage& image, int first, int last);
+
+  // SendRegisters, then, when all went through, ReadWithRetries of the same
+  // registers into image, so image holds what the chip took.
+  WriteOutcome WriteRegisters(udevice::RegisterImage& image, int first, int last);
+
+ private:
+  const EntryPoints& entry_;
+  LinkSettings& settings_;
+};
+
+}  // namespace chipops
