@@ -1,5 +1,6 @@
 // horalux_demo: the bench program for the Horalux clock chip.
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QStringList>
@@ -29,6 +30,12 @@ int main(int argc, char* argv[]) {
       break;
   }
   const TProgramOptions& options = commandLine.options;
+  // Without a window every message goes to stderr, from the first one on
+  // (the settings dialog may have one while it is made).
+  std::optional<TMessagesToStderr> messagesToStderr;
+  if (!options.screenshotFile.isEmpty()) {
+    messagesToStderr.emplace();
+  }
   if (!options.backend.isEmpty()) {
     qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());
   }
@@ -47,8 +54,11 @@ int main(int argc, char* argv[]) {
   // The windows, then the message loop until the main window closes; the
   // windows go in reverse order and the library is released last.
   const TProgram program;
-  if (!options.screenshotFile.isEmpty()) {
-    return SaveMainWindowPicture(*frmMain, options.screenshotFile) ? 0 : 1;
+  if (messagesToStderr) {
+    // A picture of a failed read (or of settings that were not kept) is
+    // still saved, but a script must learn of the failure.
+    const bool saved = SaveMainWindowPicture(*frmMain, options.screenshotFile);
+    return saved && messagesToStderr->Failures() == 0 ? 0 : 1;
   }
   frmMain->show();
   return QApplication::exec();

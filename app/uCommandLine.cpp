@@ -26,12 +26,16 @@ QString HelpText() {
       "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
       "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
       "                      main window to FILE (PNG) and exit. Needs no display;\n"
-      "                      messages go to stderr instead of boxes.\n"
+      "                      messages go to stderr instead of boxes. Exits with 1\n"
+      "                      after a warning or error (such as a failed read).\n"
       "\n"
-      "The settings are kept in horalux_demo.ini beside the program, or, when that\n"
-      "folder cannot be written (an installed program), in the user's configuration\n"
-      "folder (~/.config/horalux_demo/). The library libwirelink.so is looked for\n"
-      "beside the program first, then through the system's library search.\n");
+      "The settings are kept in horalux_demo.ini beside the program when it runs\n"
+      "from its build tree or a folder it was copied into; an installed program\n"
+      "(in a bin folder apart from its library) keeps them in the user's\n"
+      "configuration folder (~/.config/horalux_demo/), whoever runs it, and so does\n"
+      "a program whose folder cannot be written. The library libwirelink.so is\n"
+      "looked for beside the program first, then through the system's library\n"
+      "search.\n");
 }
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {

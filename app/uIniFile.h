@@ -3,11 +3,12 @@
 // Like the profile-file functions of the platform the program comes from,
 // a TIniFile keeps nothing in memory: every read looks at the file as it is
 // now, and every write rewrites the file at once. What the user put in the
-// file besides the keys written (other sections and keys, comments) stays;
-// sections and keys keep their order, and new ones are appended in the order
-// written. A rewrite is atomic: the new text goes to a temporary file in the
-// same folder that then replaces the old file, so a failed write leaves the
-// old file as it was.
+// file besides the keys written (other sections and keys, comments, any
+// line it does not understand) stays byte for byte; sections and keys keep
+// their order, and new ones are appended in the order written (uIniText).
+// A rewrite is atomic: the new text goes to a file created exclusively in
+// the same folder that then replaces the old file, so a failed write leaves
+// the old file as it was; a link to the file is written through instead.
 //
 // Section and key names are matched without regard to letter case.
 #ifndef UINIFILE_H

@@ -120,9 +120,11 @@ void TfrmMain::ConnectEvents() {
   connect(btnWriteDate, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteDateClick));
   connect(btnWriteNVRAM, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteNVRAMClick));
   connect(btnWriteSelected, &QPushButton::clicked, this, Guarded(&TfrmMain::btnWriteSelectedClick));
-  connect(chbAmPm, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAmPmClick));
-  connect(chbAutoRefresh, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbAutoRefreshClick));
-  connect(chbDisplayAll, &QCheckBox::clicked, this, Guarded(&TfrmMain::chbDisplayAllClick));
+  // A check box's handler runs once for every change of its state, whoever
+  // makes it: mouse, keyboard, an accessibility action or code.
+  connect(chbAmPm, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbAmPmClick));
+  connect(chbAutoRefresh, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbAutoRefreshClick));
+  connect(chbDisplayAll, &QCheckBox::toggled, this, Guarded(&TfrmMain::chbDisplayAllClick));
   connect(tmrRefresh, &QTimer::timeout, this, Guarded(&TfrmMain::tmrRefreshTimer));
   connect(Settings1, &QAction::triggered, this, Guarded(&TfrmMain::Settings1Click));
   connect(Exit1, &QAction::triggered, this, Guarded(&TfrmMain::Exit1Click));
@@ -177,6 +179,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
   if (FBusyCount < 0) {
     FBusyCount = 0;
   }
+  if (FBusyCount == 0 && !enable) {
+    NoteFocusBeforeBusy();
+  }
   if (FBusyCount == 0) {
     for (QPushButton* button : {btnRefreshAll, btnReadTime, btnWriteTime, btnReadDate, btnWriteDate}) {
       button->setEnabled(enable);
@@ -186,6 +191,9 @@ void TfrmMain::SetControlsEnabled(bool enable) {
     btnWriteSelected->setEnabled(enable && FRamRead);
     grdHex->SetEditorMode(false);
     grdHex->setEnabled(enable);
+    if (enable) {
+      RestoreFocusAfterBusy();
+    }
   }
   if (!enable) {
     ++FBusyCount;

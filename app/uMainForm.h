@@ -21,6 +21,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "TDrawGrid.h"
 #include "uDevice.h"
@@ -80,6 +81,7 @@ class TfrmMain : public QMainWindow {
   void CreateDisplays();
   void CreateMemoryControls();
   void CreateRegisterRows();
+  void SetTabOrder();
   void ConnectEvents();
 
   // Binds a handler so that its body runs through RunGuarded.
@@ -91,6 +93,11 @@ class TfrmMain : public QMainWindow {
   void EnsureImage(bool clear);
   void FreeImage();
   void SetControlsEnabled(bool enable);
+  // Around the controls' disabling: a control that had the focus gets it
+  // back when they are enabled again (Qt hands it to the next control when
+  // the focused one is disabled, where a second Space would act on it).
+  void NoteFocusBeforeBusy();
+  void RestoreFocusAfterBusy();
 
   std::int32_t ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count);
   void ShowTime(const udevice::ClockRecord& record);
@@ -213,6 +220,7 @@ class TfrmMain : public QMainWindow {
   std::int32_t FBusyCount = 0;
   std::int32_t FOperations = 0;  // busy brackets open: an operation is under way
   bool FRamRead = false;
+  QPointer<QWidget> FFocusBeforeBusy;
   TReadPause FReadPause;
 };
 

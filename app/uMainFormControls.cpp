@@ -1,6 +1,7 @@
 // The main window's frame, menu and controls, laid out at fixed positions in
 // the window's client area below the menu bar.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -12,11 +13,11 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTimer>
+#include <QValidator>
 #include <QVariant>
+#include <QWidget>
 
 #include "TWHexGrid.h"
 #include "uAbort.h"
@@ -65,12 +66,46 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& accessibleN
   return edit;
 }
 
+// What the user may type into an edit: at most maxLength characters, and
+// with digitsOnly only the digits 0-9. It limits the user's edits only, never
+// the text the window puts in (QLineEdit's own maxLength cuts that too, and a
+// chip's 100 minutes would then show as a plausible 10): QLineEdit clears
+// its modified flag on setText, before it validates the new text. A longer
+// text set so can be shortened, not lengthened; a paste that would exceed the
+// limit is refused whole.
+class TTypingLimit final : public QValidator {
+ public:
+  TTypingLimit(QLineEdit* edit, int maxLength, bool digitsOnly)
+      : QValidator(edit), FEdit(edit), FMaxLength(maxLength), FDigitsOnly(digitsOnly) {}
+
+  State validate(QString& input, int&) const override {
+    if (!FEdit->isModified()) {
+      return Acceptable;
+    }
+    if (input.size() > FMaxLength) {
+      return Invalid;
+    }
+    if (FDigitsOnly) {
+      for (const QChar c : input) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+          return Invalid;
+        }
+      }
+    }
+    return Acceptable;
+  }
+
+ private:
+  const QLineEdit* FEdit;
+  const int FMaxLength;
+  const bool FDigitsOnly;
+};
+
 // A time or date edit: digits only from the keyboard, at most maxLength of them.
 QLineEdit* NewNumberEdit(QWidget* parent, const char* name, const QString& accessibleName, const QString& text,
                          int maxLength, const QRect& geometry) {
   QLineEdit* edit = NewEdit(parent, name, accessibleName, text, geometry);
-  edit->setMaxLength(maxLength);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  edit->setValidator(new TTypingLimit(edit, maxLength, true));
   return edit;
 }
 
@@ -81,10 +116,12 @@ QLineEdit* NewReadOnlyEdit(QWidget* parent, const char* name, const QString& acc
   return edit;
 }
 
+// Space and Enter press it while it has the focus.
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(geometry);
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -131,6 +168,40 @@ void TfrmMain::CreateControls() {
   CreateDisplays();
   CreateMemoryControls();
   CreateRegisterRows();
+  SetTabOrder();
+}
+
+void TfrmMain::NoteFocusBeforeBusy() {
+  QWidget* focused = QApplication::focusWidget();
+  const QList<QWidget*> disabled = {btnRefreshAll, btnWriteNVRAM, btnWriteSelected, btnReadTime,
+                                    btnWriteTime,  btnReadDate,   btnWriteDate,     grdHex};
+  FFocusBeforeBusy = nullptr;
+  for (QWidget* control : disabled) {
+    if (focused != nullptr && (focused == control || control->isAncestorOf(focused))) {
+      FFocusBeforeBusy = control;
+    }
+  }
+}
+
+void TfrmMain::RestoreFocusAfterBusy() {
+  if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && isActiveWindow()) {
+    FFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+  }
+  FFocusBeforeBusy = nullptr;
+}
+
+// Tab walks the left column top to bottom, then the right one. The bit rows
+// only show bits and take no focus; screen readers read them as tables.
+void TfrmMain::SetTabOrder() {
+  const QList<QWidget*> order = {
+      edtHour,         edtMinute,      edtSecond,      cbAmPm,      chbAmPm,       btnReadTime,
+      btnWriteTime,    edtDay,         edtMonth,       edtYear,     btnReadDate,   btnWriteDate,
+      chbAutoRefresh,  edtAutoRefresh, edtTemperature, edtAccMicro, edtAccSec,     edtAccMilli,
+      edtAccMicroRest, btnRefreshAll,  chbDisplayAll,  grdHex,      btnWriteNVRAM, btnWriteSelected,
+  };
+  for (qsizetype i = 1; i < order.size(); ++i) {
+    QWidget::setTabOrder(order.at(i - 1), order.at(i));
+  }
 }
 
 void TfrmMain::CreateMenu() {
@@ -244,7 +315,7 @@ void TfrmMain::CreateDisplays() {
                                 {part.x, 72, part.width, EditHeight});
     label->setBuddy(part.edit);
   }
-  edtAccSec->setMaxLength(2);
+  edtAccSec->setValidator(new TTypingLimit(edtAccSec, 2, false));
 }
 
 void TfrmMain::CreateMemoryControls() {

@@ -7,30 +7,18 @@
 #include <QPixmap>
 
 #include "uMainForm.h"
-#include "uMessageDlg.h"
 
-namespace {
+TMessagesToStderr::TMessagesToStderr()
+    : FPrevious(SetMessageHandler([this](const TMessage& message) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(message.title), qUtf8Printable(message.text));
+        if (message.kind != TMsgDlgType::mtInformation) {
+          ++FFailures;
+        }
+      })) {}
 
-// Puts the message handler in force before back, however the picture ends.
-class TMessagesToStderr {
- public:
-  TMessagesToStderr()
-      : FPrevious(SetMessageHandler([](const TMessage& message) {
-          std::fprintf(stderr, "%s: %s\n", qUtf8Printable(message.title), qUtf8Printable(message.text));
-        })) {}
-  ~TMessagesToStderr() { SetMessageHandler(FPrevious); }
-
-  TMessagesToStderr(const TMessagesToStderr&) = delete;
-  TMessagesToStderr& operator=(const TMessagesToStderr&) = delete;
-
- private:
-  TMessageHandler FPrevious;
-};
-
-}  // namespace
+TMessagesToStderr::~TMessagesToStderr() { SetMessageHandler(FPrevious); }
 
 bool SaveMainWindowPicture(TfrmMain& form, const QString& fileName) {
-  const TMessagesToStderr messages;
   form.show();
   QCoreApplication::processEvents();
   form.PerformRefreshAll();

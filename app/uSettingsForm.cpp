@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 
 #include "HoraluxHardware.h"
+#include "PortList.h"
 #include "uAbort.h"
 #include "uControls.h"
 #include "uConvert.h"
@@ -49,6 +50,16 @@ constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's fo
 
 // Selects the item whose whole text equals text, letter case ignored; the
 // first item when none does.
+// After the three legacy bases, every other port the back-end reaches (a PCI
+// Express card's, say), in the same upper-case hexadecimal form, so the
+// settings file keeps its format.
+void AddOtherPorts(QComboBox* list) {
+  for (const chipops::PortInfo& port : chipops::ListPorts(chipops::HostSystem())) {
+    const QString text = QString::fromStdString(chipops::PortText(port.base));
+    if (list->findText(text, Qt::MatchFixedString) < 0) list->addItem(text);
+  }
+}
+
 void SelectItem(QComboBox* list, const QString& text) {
   const int index = list->findText(text, Qt::MatchFixedString);
   list->setCurrentIndex(index >= 0 ? index : 0);
@@ -100,6 +111,7 @@ void TfrmSettings::CreateControls() {
   for (const unsigned base : std::initializer_list<unsigned> HORALUX_PORT_BASES) {
     cbPorts->addItem(QString::number(base, 16).toUpper());
   }
+  AddOtherPorts(cbPorts);
   cbPorts->setCurrentIndex(0);
   cbPorts->setAccessibleName(GroupBox1->title());
 
@@ -168,14 +180,29 @@ void TfrmSettings::BeforeDestruction() noexcept {
 }
 
 QString TfrmSettings::DefaultIniFileName() {
-  const QString besideProgram = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".ini"));
-  if (QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+  return IniFileNameFor(QCoreApplication::applicationFilePath(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+bool TfrmSettings::IsInstalledProgram(const QString& programFile) {
+  // Installed by the install rules or a package: PREFIX/bin/horalux_demo
+  // with the library in PREFIX/lib... A build tree and a copied folder hold
+  // the library beside the program, which the binding loads from there.
+  const QDir folder = QFileInfo(programFile).absoluteDir();
+  return folder.dirName() == QLatin1String("bin") &&
+         !QFileInfo::exists(folder.filePath(QString::fromLatin1(uwirelink::LibraryFileName)));
+}
+
+QString TfrmSettings::IniFileNameFor(const QString& programFile, const QString& configFolder) {
+  const QString besideProgram = ChangeFileExt(programFile, QStringLiteral(".ini"));
+  // Who runs the program does not matter: root can write /usr/bin, and
+  // must not leave a settings file there.
+  if (!IsInstalledProgram(programFile) && QFileInfo(QFileInfo(programFile).absolutePath()).isWritable()) {
     return besideProgram;
   }
-  // An installed program: the same file in the user's configuration folder.
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(folder);
-  return QDir(folder).filePath(QFileInfo(besideProgram).fileName());
+  // The same file in the user's configuration folder.
+  QDir().mkpath(configFolder);
+  return QDir(configFolder).filePath(QFileInfo(besideProgram).fileName());
 }
 
 bool TfrmSettings::ShowSettings() {

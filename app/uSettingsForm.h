@@ -44,13 +44,21 @@ class TfrmSettings : public QDialog {
   TfrmSettings(const TfrmSettings&) = delete;
   TfrmSettings& operator=(const TfrmSettings&) = delete;
 
-  // The program file's path with its extension replaced by ".ini" (or
-  // ".ini" appended when it has none) while the program's folder is
-  // writable (a build tree, a copied folder). Otherwise (an installed
-  // program) a file of that name in the per-user configuration folder
-  // (QStandardPaths::AppConfigLocation, e.g. ~/.config/horalux_demo/),
-  // which is created if missing.
+  // IniFileNameFor the running program and the per-user configuration
+  // folder (QStandardPaths::AppConfigLocation, e.g. ~/.config/horalux_demo/).
   static QString DefaultIniFileName();
+
+  // True for a program in a folder named "bin" without the bus library
+  // beside it: PREFIX/bin of an installed tree or package, whose library
+  // lies in PREFIX/lib... A build tree's bin folder holds the library.
+  static bool IsInstalledProgram(const QString& programFile);
+
+  // The program file's path with its extension replaced by ".ini" (or
+  // ".ini" appended when it has none) for a program run from its build
+  // tree or a copied folder that it can write. Otherwise (an installed
+  // program, whoever runs it, or a folder it cannot write) a file of that
+  // name in configFolder, which is created if missing.
+  static QString IniFileNameFor(const QString& programFile, const QString& configFolder);
 
   // Reloads the file, shows the dialog modally; on OK closes the connection
   // and saves, otherwise reloads the file. True when closed with OK.

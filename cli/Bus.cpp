@@ -24,8 +24,8 @@ Bus::Bus(const CommonOptions& options) : options_(options), link_(LinkedLibrary(
 int Bus::Open() {
   const int32_t opened = Initialize(options_.portBase, &handle_);
   if (opened != WIRELINK_SUCCESS) {
-    return Fail(kExitPort, "cannot open the bus on port 0x%X: %s (code %d); set WIRELINK_DEBUG=1 for details",
-                static_cast<unsigned>(options_.portBase), WirelinkResultText(opened), static_cast<int>(opened));
+    return Fail(kExitPort, "cannot open the bus on %s: %s (code %d); set WIRELINK_DEBUG=1 for details",
+                BusText(options_).c_str(), WirelinkResultText(opened), static_cast<int>(opened));
   }
   return kExitOk;
 }

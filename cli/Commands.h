@@ -21,6 +21,7 @@ int RunSet(const CommonOptions& options, const Arguments& args);
 int RunClock(const CommonOptions& options, const Arguments& args);
 int RunRam(const CommonOptions& options, const Arguments& args);
 int RunSelftest(const CommonOptions& options, const Arguments& args);
+int RunPorts(const CommonOptions& options, const Arguments& args);
 
 extern const char kDetectHelp[];
 extern const char kDumpHelp[];
@@ -29,6 +30,7 @@ extern const char kSetHelp[];
 extern const char kClockHelp[];
 extern const char kRamHelp[];
 extern const char kSelftestHelp[];
+extern const char kPortsHelp[];
 
 // The common options' part of every help text.
 extern const char kCommonHelp[];

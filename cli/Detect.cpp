@@ -43,8 +43,8 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
   std::fflush(stdout);
 
   if (answering == 0) {
-    return Fail(kExitBus, "no device answers at 0x%02X-0x%02X on port 0x%X", BusAddress(0),
-                BusAddress(HORALUX_SUB_ADDRESS_LAST), static_cast<unsigned>(options.portBase));
+    return Fail(kExitBus, "no device answers at 0x%02X-0x%02X on %s", BusAddress(0),
+                BusAddress(HORALUX_SUB_ADDRESS_LAST), BusText(options).c_str());
   }
   if (answering == HORALUX_SUB_ADDRESS_LAST + 1) {
     std::fputs("Warning: every sub-address answers: SDA may be stuck low (see horalux selftest)\n", stderr);

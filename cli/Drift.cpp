@@ -203,7 +203,9 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
 
   const chipops::DriftResult result = meter.Result();
   std::string csvError;
-  const bool csvWritten = drift.csvPath.empty() || WriteFileSafely(drift.csvPath, CsvText(meter), csvError);
+  const std::string csv = drift.csvPath.empty() ? std::string() : CsvText(meter);
+  const bool csvWritten = drift.csvPath.empty() || safefile::WriteFile(drift.csvPath, csv.data(), csv.size(),
+                                                                       safefile::Others::kWriteInto, csvError);
   // The result comes out even when the samples could not be saved.
   if (drift.json) {
     PrintJson(result, meter, stoppedEarly);

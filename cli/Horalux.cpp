@@ -11,14 +11,6 @@
 namespace horalux {
 namespace {
 
-bool IsPortBase(unsigned long number) {
-  static constexpr unsigned kBases[] = HORALUX_PORT_BASES;
-  for (const unsigned base : kBases) {
-    if (number == base) return true;
-  }
-  return false;
-}
-
 const Command kCommands[] = {
     {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
     {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
@@ -27,6 +19,7 @@ const Command kCommands[] = {
     {"clock", "show, set (--set, --from-system), --compare or measure the --drift of the clock", kClockHelp, RunClock},
     {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
+    {"ports", "list the parallel ports this machine has, with their bases for --port", kPortsHelp, RunPorts},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -52,10 +45,21 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
   exitCode = kExitOk;
   if (IsOption(arg, "--port")) {
     const bool given = TakeValue(args, index, "--port", value);
-    if (!given || ParseHexNumber(value, 0, 0xFFFF, number) != NumberResult::kOk || !IsPortBase(number)) {
-      exitCode = Fail(kExitUsage, "--port must be 378, 3BC or 278 (hexadecimal)");
+    if (!given || ParseHexNumber(value, 1, 0xFFFF, number) != NumberResult::kOk) {
+      exitCode =
+          Fail(kExitUsage, "--port must be a port base, hexadecimal 1-FFFF (378, 3BC, 278 or a card's, e.g. E010)");
     }
     options.portBase = static_cast<uint32_t>(number);
+  } else if (IsOption(arg, "--bus")) {
+    if (!TakeValue(args, index, "--bus", value) ||
+        (ParseNumber(value, 0, 99999, number) != NumberResult::kOk && value.rfind("/dev/", 0) != 0) ||
+        value.rfind("0x", 0) == 0) {
+      exitCode = Fail(kExitUsage, "--bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path");
+    } else {
+      options.i2cBus = value;
+      setenv("WIRELINK_BACKEND", "i2c-dev", 1);
+      setenv("WIRELINK_I2C_BUS", value.c_str(), 1);
+    }
   } else if (IsOption(arg, "--sub")) {
     if (!TakeValue(args, index, "--sub", value) || ParseNumber(value, 0, 7, number) != NumberResult::kOk) {
       exitCode = Fail(kExitUsage, "--sub must be a device sub-address (0-7)");
@@ -74,8 +78,9 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     }
     options.readDelayMs = static_cast<int>(number);
   } else if (IsOption(arg, "--backend")) {
-    if (!TakeValue(args, index, "--backend", value) || (value != "ppdev" && value != "devport" && value != "sim")) {
-      exitCode = Fail(kExitUsage, "--backend must be ppdev, devport or sim");
+    if (!TakeValue(args, index, "--backend", value) ||
+        (value != "ppdev" && value != "devport" && value != "sim" && value != "i2c-dev")) {
+      exitCode = Fail(kExitUsage, "--backend must be ppdev, devport, sim or i2c-dev");
     } else {
       setenv("WIRELINK_BACKEND", value.c_str(), 1);
     }
@@ -89,11 +94,14 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
 
 const char kCommonHelp[] =
     "Options of every command:\n"
-    "  --port HEX       parallel port base: 378 (default), 3BC or 278\n"
+    "  --port HEX       parallel port base, hexadecimal: 378 (default), 3BC, 278,\n"
+    "                   or a PCI card's base such as E010 (see horalux ports)\n"
+    "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path):\n"
+    "                   sets WIRELINK_BACKEND=i2c-dev and WIRELINK_I2C_BUS\n"
     "  --sub N          device sub-address 0-7 (default 0): bus address 0xD0 + 2 x N\n"
     "  --retries N      read attempts after a failed one, 0-50 (default 15)\n"
     "  --delay MS       pause after a failed read attempt, 0-100 ms (default 20)\n"
-    "  --backend NAME   ppdev, devport or sim: sets WIRELINK_BACKEND\n"
+    "  --backend NAME   ppdev, devport, sim or i2c-dev: sets WIRELINK_BACKEND\n"
     "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
     "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
     "bad input, 2 bus or device failure, 3 port or library could not be opened.\n";

@@ -127,11 +127,17 @@ int ConfirmWrite(const std::string& statement, bool assumeYes) {
 
 uint8_t BusAddress(int sub) { return HoraluxBusAddress(static_cast<uint32_t>(sub)); }
 
-std::string DeviceText(const CommonOptions& options) {
-  char text[64];
-  std::snprintf(text, sizeof text, "the device at 0x%02X on port 0x%X", BusAddress(options.sub),
-                static_cast<unsigned>(options.portBase));
+std::string BusText(const CommonOptions& options) {
+  if (!options.i2cBus.empty()) return "I2C bus " + options.i2cBus;
+  char text[32];
+  std::snprintf(text, sizeof text, "port 0x%X", static_cast<unsigned>(options.portBase));
   return text;
+}
+
+std::string DeviceText(const CommonOptions& options) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", BusAddress(options.sub));
+  return std::string("the device at ") + text + " on " + BusText(options);
 }
 
 }  // namespace horalux

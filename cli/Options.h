@@ -21,6 +21,7 @@ enum ExitCode {
 // The options every command takes, with the program's defaults.
 struct CommonOptions {
   uint32_t portBase = HORALUX_PORT_BASE_DEFAULT;
+  std::string i2cBus;    // --bus: a kernel I2C bus (number or path) instead of the port
   int sub = 0;           // device sub-address 0..7
   int retries = 15;      // read attempts after the first
   int readDelayMs = 20;  // pause after each failed read attempt
@@ -60,6 +61,9 @@ bool IsOption(const std::string& arg, const std::string& name);
 // terminal, unless assumeYes. Returns kExitOk to go ahead; otherwise the
 // refusal has been reported and the code to exit with is returned.
 int ConfirmWrite(const std::string& statement, bool assumeYes);
+
+// "port 0x378", or "I2C bus 1" with --bus
+std::string BusText(const CommonOptions& options);
 
 // "the device at 0xD0 on port 0x378"
 std::string DeviceText(const CommonOptions& options);

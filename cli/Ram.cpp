@@ -1,12 +1,16 @@
 // horalux ram: the 56 bytes of battery-backed RAM (registers 8-63) as a
 // binary file of exactly 56 bytes: save, load (write, read back, verify) and
 // verify.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "Bus.h"
 #include "Commands.h"
+#include "SafeFile.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -34,20 +38,23 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
   return kExitOk;
 }
 
-// Writes a temporary file beside path and renames it, so that path holds
-// either its old content or the whole image.
+// A regular file (or a new one) is replaced whole, keeping its permission
+// bits; a device, FIFO or link such as /dev/stdout is written into.
 int WriteRamFile(const std::string& path, const RamImage& ram) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return Fail(kExitUsage, "cannot write '%s': %s", temporary.c_str(), std::strerror(errno));
-  const bool written = std::fwrite(ram, 1, kRamSize, file) == kRamSize;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    return Fail(kExitUsage, "cannot write '%s': %s", path.c_str(), std::strerror(error));
+  std::string error;
+  if (!safefile::WriteFile(path, ram, kRamSize, safefile::Others::kWriteInto, error)) {
+    return Fail(kExitUsage, "%s", error.c_str());
   }
   return kExitOk;
+}
+
+// True when path is where stdout goes, so that the report must not follow
+// the image into it.
+bool IsStdout(const std::string& path) {
+  struct stat file {};
+  struct stat out {};
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev &&
+         file.st_ino == out.st_ino;
 }
 
 int ReadRam(Bus& bus, RamImage& ram) {
@@ -73,8 +80,10 @@ int Compare(const RamImage& expected, const RamImage& actual, const char* what, 
 int Save(Bus& bus, const std::string& path) {
   RamImage ram{};
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
+  const bool toStdout = IsStdout(path);
   if (const int written = WriteRamFile(path, ram); written != kExitOk) return written;
-  std::printf("Saved the RAM (registers 8-63, %u bytes) to '%s'\n", kRamSize, path.c_str());
+  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers 8-63, %u bytes) to '%s'\n", kRamSize,
+               path.c_str());
   return kExitOk;
 }
 
@@ -110,7 +119,8 @@ const char kRamHelp[] =
     "       horalux ram --verify FILE [options]\n"
     "The 56 bytes of battery-backed RAM (registers 8-63) as a binary file of\n"
     "exactly 56 bytes; a file of any other size is refused and nothing is written.\n"
-    "  --save FILE    reads the RAM into FILE\n"
+    "  --save FILE    reads the RAM into FILE; a device or pipe such as\n"
+    "                 /dev/stdout is written into, a regular file replaced\n"
     "  --load FILE    writes FILE into the RAM, reads it back and verifies it;\n"
     "                 says what it will write and asks first\n"
     "  -y, --yes      load without asking\n"

@@ -11,11 +11,11 @@
 //      must acknowledge the write, and nothing on it changes.
 //
 // The library gives no raw access to the lines, so the lines are judged by
-// what transfers see. SDA held low looks like a device at every sub-address
-// whose every bit is 0 (an acknowledge is a low SDA); a working chip never
-// reads as all zeros (its day and month count from 1), so the two together
-// name it. SDA held high and an absent device look the same from here:
-// nobody acknowledges. SCL cannot be read back through the adapter.
+// what transfers see. The library clocks a held SDA free before every
+// transaction and fails the transfer when it stays low, so SDA held low, SDA
+// held high and an absent device all look alike from here: no sub-address
+// answers. SCL cannot be read back through the adapter.
+#include <cctype>
 #include <cstdio>
 
 #include "Bus.h"
@@ -28,8 +28,9 @@ const char kSelftestHelp[] =
     "Usage: horalux selftest [options]\n"
     "Opens the port, probes every sub-address, reads all registers twice and\n"
     "writes the last RAM byte back with its own value, then names what it\n"
-    "found: \"OK\", \"SDA stuck low\", \"no device answers at 0xD0\", reads that\n"
-    "disagree, or a device that refuses writes.\n"
+    "found: \"OK\", \"no sub-address answers\" (no device, or SDA held low),\n"
+    "\"no device answers at 0xD0\", reads that disagree, or a device that refuses\n"
+    "writes.\n"
     "Exit 0 for OK, 2 for a bus or device fault, 3 when the port cannot be opened.\n";
 
 int RunSelftest(const CommonOptions& options, const Arguments& args) {
@@ -40,7 +41,9 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
-  std::printf("Port 0x%X: opened\n", static_cast<unsigned>(options.portBase));
+  std::string where = BusText(options);
+  where[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(where[0])));
+  std::printf("%s: opened\n", where.c_str());
 
   int answering = 0;
   std::string answers;
@@ -58,14 +61,16 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
 
   udevice::RegisterImage first{};
   const int32_t read = bus.ReadWithRetries(0, first.data(), udevice::RegisterCount);
-  bool allZero = true;
-  for (const uint8_t value : first) allZero = allZero && value == 0;
-  if (answering == 8 && read == WIRELINK_SUCCESS && allZero) {
-    return Fail(kExitBus, "SDA stuck low: every sub-address acknowledges and every register reads 0x00");
+  if (read != WIRELINK_SUCCESS && answering == 0) {
+    return Fail(kExitBus,
+                "no sub-address answers on %s (code %d); the two likely causes: no device answers (none "
+                "connected, unpowered, or on another port), or SDA held low (a device stuck in the middle of a byte, "
+                "or the line shorted to ground)",
+                BusText(options).c_str(), static_cast<int>(read));
   }
   if (read != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "no device answers at 0x%02X on port 0x%X (code %d)%s", BusAddress(options.sub),
-                static_cast<unsigned>(options.portBase), static_cast<int>(read),
+    return Fail(kExitBus, "no device answers at 0x%02X on %s (code %d)%s", BusAddress(options.sub),
+                BusText(options).c_str(), static_cast<int>(read),
                 answering > 0 ? "; see the sub-addresses that answer above" : "");
   }
 

@@ -22,8 +22,11 @@ struct Bench::Port {
 Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
     : config_(std::move(config)), clock_(clock ? std::move(clock) : std::make_shared<HostClock>()) {
   chipClock_ = config_.ppm == 0 ? clock_ : std::make_shared<CrystalClock>(clock_, config_.ppm);
-  for (size_t i = 0; i < ports_.size(); ++i) {
-    ports_[i] = std::make_unique<Port>(kPortBases[i]);
+  for (const uint16_t base : kPortBases) {
+    ports_.push_back(std::make_unique<Port>(base));
+  }
+  if (PortAt(config_.chipPort) == nullptr) {
+    ports_.push_back(std::make_unique<Port>(config_.chipPort));  // a card at a base of its own
   }
   Port* bus = PortAt(config_.chipPort);
   if (bus == nullptr || bus->base != config_.chipPort) {
@@ -31,6 +34,13 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
     return;
   }
   Wires& wires = bus->wires;
+
+  if (config_.faults.interruptedRead) {
+    // The master that vanished in the middle of a read left SCL pulled low.
+    const Tap& scl = WiringOf(Line::kScl).drive;
+    const uint8_t latch = bus->adapter.Read(scl.reg);
+    bus->adapter.Write(scl.reg, static_cast<uint8_t>(scl.inverted ? latch | scl.mask : latch & ~scl.mask));
+  }
 
   if (!config_.faults.absent) {
     chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *chipClock_,
@@ -143,19 +153,22 @@ void Bench::LoadState() {
       battery.control = stored.control;
       battery.ram = stored.ram;
       chip_->Restore(battery);
-      stateWritable_ = true;
       break;
     }
     case LoadResult::kMissing:
-      stateWritable_ = true;
       break;
     case LoadResult::kCorrupt:
       Debug(message);
-      stateWritable_ = true;
       break;
     case LoadResult::kFailed:
       setupError_ = message;  // left alone: never overwritten
-      break;
+      return;
+  }
+  // A battery that cannot keep anything must say so now, not lose the
+  // first write silently.
+  stateWritable_ = StateFileWritable(config_.statePath, message);
+  if (!stateWritable_) {
+    setupError_ = message;
   }
 }
 

@@ -1,6 +1,7 @@
-// The simulated bench: three parallel ports (0x378, 0x278, 0x3BC), each with
-// the bus adapter and its own pair of wires; the clock chip sits on the bus of
-// the configured port, the other buses are empty. Register accesses here are
+// The simulated bench: three parallel ports (0x378, 0x278, 0x3BC), and a
+// fourth at the chip's base when that is none of them, each with the bus
+// adapter and its own pair of wires; the clock chip sits on the bus of the
+// configured port, the other buses are empty. Register accesses here are
 // what a port back-end carries to real hardware: base + 0 data (the output
 // latch), + 1 status, + 2 control, raw values (see SimPort.h for the idle
 // values). Several connections may share one bench and its wires.
@@ -9,12 +10,11 @@
 // chip's battery); Flush completes both, and the destructor flushes.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim/BenchConfig.h"
 #include "sim/Clock.h"
@@ -63,7 +63,7 @@ class Bench {
   BenchConfig config_;
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<Clock> chipClock_;  // clock_ through the chip's crystal
-  std::array<std::unique_ptr<Port>, std::size(kPortBases)> ports_;
+  std::vector<std::unique_ptr<Port>> ports_;
   std::unique_ptr<ClockChip> chip_;
   std::unique_ptr<VcdWriter> trace_;
   bool stateWritable_ = false;

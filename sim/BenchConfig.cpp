@@ -34,14 +34,18 @@ bool ParsePort(const std::string& text, uint16_t& port, std::string& error) {
     hex = hex && digit >= 0;
     value = value * 16 + static_cast<uint32_t>(digit < 0 ? 0 : digit);
   }
+  bool overlaps = false;
   for (const uint16_t base : kPortBases) {
-    if (hex && value == base) {
-      port = base;
-      return true;
-    }
+    overlaps = overlaps || (value != base && value + 2 >= base && value <= base + 2u);
   }
-  error = "WIRELINK_SIM_PORT: '" + text + "' is not a port of the bench (hex 378, 278 or 3BC)";
-  return false;
+  if (!hex || value == 0 || value > kHighestPortBase || overlaps) {
+    error = "WIRELINK_SIM_PORT: '" + text +
+            "' is not a port base the bench can have (hex 001 to FFFD; 378, 278 and 3BC are its own ports, "
+            "and no other port may overlap them)";
+    return false;
+  }
+  port = static_cast<uint16_t>(value);
+  return true;
 }
 
 }  // namespace

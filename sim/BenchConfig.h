@@ -2,9 +2,14 @@
 //
 //   WIRELINK_SIM_SUBADDRESS  the chip's sub-address, decimal 0..7 (default 0):
 //                            it answers at 0xD0 | (sub-address * 2)
-//   WIRELINK_SIM_PORT        the port whose bus carries the chip, hex 378, 278
-//                            or 3BC, with or without 0x (default 378); the
-//                            other two ports answer with an empty bus
+//   WIRELINK_SIM_PORT        the port whose bus carries the chip, hex, with or
+//                            without 0x (default 378). The legacy ports 378,
+//                            278 and 3BC are always there, and those without
+//                            the chip answer with an empty bus; any other
+//                            base from 001 to FFFD (a PCI Express card's,
+//                            say E010) adds a fourth port there, with the
+//                            chip. A base whose registers would overlap a
+//                            legacy port's is refused.
 //   WIRELINK_SIM_FAULT       faults of the chip, comma-separated (Faults.h)
 //   WIRELINK_SIM_TRACE       a VCD file that receives every change of the
 //                            chip's bus wires (VcdWriter.h)
@@ -30,6 +35,8 @@ namespace sim {
 using DebugHook = std::function<void(const std::string& message)>;
 
 inline constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC};
+// The highest base whose three registers fit in the I/O space.
+inline constexpr uint16_t kHighestPortBase = 0xFFFD;
 
 struct BenchConfig {
   uint8_t subAddress = 0;

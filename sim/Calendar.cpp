@@ -10,8 +10,6 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 // Spans up to this long are ticked second by second.
 constexpr int64_t kTickedSpanSeconds = 2 * kSecondsPerDay;
-// Days from 1 Jan 2000 to 1 Jan 2100: the chip's calendar repeats after them.
-constexpr int64_t kDaysPerCentury = 36525;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;

@@ -19,6 +19,10 @@ inline constexpr uint8_t kSecondsFlagBit = 0x80;  // seconds: a flag the chip ke
 inline constexpr uint8_t kHours12Bit = 0x40;      // hours: 12-hour mode
 inline constexpr uint8_t kHoursPmBit = 0x20;      // hours in 12-hour mode: PM
 
+// Days from 1 Jan 2000 to 1 Jan 2100: the chip's calendar repeats after them
+// (its two-digit year makes every fourth year a leap year).
+inline constexpr int64_t kDaysPerCentury = 36525;
+
 // The clock as the battery keeps it across runs.
 struct ClockSetting {
   int64_t civilNs = 0;   // the chip's time: ns since 1970-01-01 00:00:00 on its calendar

@@ -7,7 +7,11 @@ ClockChip::ClockChip(uint8_t address, const FaultSet& faults, Clock& clock, bool
       faults_(faults),
       clock_(clock),
       registers_(clock.MonotonicNs()),
-      target_(*this, sclHigh, sdaHigh) {}
+      target_(*this, sclHigh, sdaHigh) {
+  if (faults_.interruptedRead) {
+    target_.ResumeSending(kInterruptedByte, kInterruptedBitsLeft);
+  }
+}
 
 uint8_t ClockChip::Peek(int reg) {
   registers_.Latch(clock_.MonotonicNs());

@@ -25,6 +25,11 @@ inline constexpr uint8_t ChipAddress(uint8_t subAddress) {
   return static_cast<uint8_t>(kChipBaseAddress | ((subAddress & 0x07) << 1));
 }
 
+// The byte an interrupted read (Faults.h) was sending, and how many of its
+// bits were still to go: the last three, all 0.
+inline constexpr uint8_t kInterruptedByte = 0xA8;
+inline constexpr int kInterruptedBitsLeft = 3;
+
 class ClockChip : private I2cDevice {
  public:
   // The chip starts (powers up) at the clock's present time, on a bus whose

@@ -72,12 +72,17 @@ bool ParseFaults(std::string_view text, FaultSet& faults, std::string& error) {
     }
     seen.push_back(name);
 
-    if (name == "absent" || name == "nack-addr" || name == "stuck-sda") {
+    bool* flag = name == "absent"             ? &parsed.absent
+                 : name == "nack-addr"        ? &parsed.nackAddress
+                 : name == "stuck-sda"        ? &parsed.stuckSda
+                 : name == "interrupted-read" ? &parsed.interruptedRead
+                                              : nullptr;
+    if (flag != nullptr) {
       if (hasNumber) {
         error = Quoted(item) + ": " + Quoted(name) + " takes no number";
         return false;
       }
-      (name == "absent" ? parsed.absent : name == "nack-addr" ? parsed.nackAddress : parsed.stuckSda) = true;
+      *flag = true;
     } else if (name == "nack-data" || name == "flaky") {
       if (!hasNumber) {
         error = Quoted(item) + " needs a number: " + name + (name == "flaky" ? "=K" : "=N");
@@ -87,7 +92,8 @@ bool ParseFaults(std::string_view text, FaultSet& faults, std::string& error) {
         return false;
       }
     } else {
-      error = "unknown fault " + Quoted(item) + " (known: absent, nack-addr, nack-data=N, stuck-sda, flaky=K)";
+      error = "unknown fault " + Quoted(item) +
+              " (known: absent, nack-addr, nack-data=N, stuck-sda, interrupted-read, flaky=K)";
       return false;
     }
   }

@@ -8,6 +8,13 @@
 //                 the chip keeps off the bus until the next START or STOP.
 //                 N is 1..65535.
 //   stuck-sda     the chip holds SDA low for good
+//   interrupted-read
+//                 the chip starts as if its master had vanished in the middle
+//                 of reading a byte whose last three bits are 0: it holds SDA
+//                 low and shifts one of those bits out per SCL pulse, then
+//                 lets SDA go for the acknowledge and carries on as after any
+//                 byte it sent. The port's latch starts as such a master
+//                 leaves it: SCL pulled low, SDA released.
 //   flaky=K       the chip does not acknowledge the address bytes of every
 //                 K-th transaction addressed to it (the K-th, 2K-th, ...). A
 //                 transaction runs from a START to its STOP; its repeated
@@ -27,6 +34,7 @@ struct FaultSet {
   bool nackAddress = false;
   uint32_t nackDataByte = 0;  // 0: every data byte is acknowledged
   bool stuckSda = false;
+  bool interruptedRead = false;
   uint32_t flakyEvery = 0;  // 0: no flaky transactions
 };
 

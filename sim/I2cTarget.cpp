@@ -24,6 +24,15 @@ void I2cTarget::OnLines(bool sclHigh, bool sdaHigh) {
   }
 }
 
+void I2cTarget::ResumeSending(uint8_t value, int bitsLeft) {
+  inTransaction_ = true;
+  reading_ = true;
+  shift_ = value;
+  bits_ = 8 - bitsLeft;
+  phase_ = Phase::kSend;
+  pullSdaLow_ = (shift_ & (0x80 >> bits_)) == 0;
+}
+
 void I2cTarget::Start() {
   const bool repeated = inTransaction_;
   inTransaction_ = true;

@@ -36,6 +36,12 @@ class I2cTarget {
 
   void OnLines(bool sclHigh, bool sdaHigh);
 
+  // Takes up a read whose master stopped clocking in the middle of value, with
+  // its last bitsLeft bits (1..8) still to send: the next of them goes on SDA
+  // now, one more at each fall of SCL, and then the target carries on as
+  // after any byte it sent. Call while SCL is low.
+  void ResumeSending(uint8_t value, int bitsLeft);
+
   bool PullsSdaLow() const { return pullSdaLow_; }
 
  private:

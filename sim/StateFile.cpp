@@ -1,5 +1,7 @@
 #include "sim/StateFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,10 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+
+#include "SafeFile.h"
+#include "sim/Calendar.h"
+#include "sim/Clock.h"
 
 namespace sim {
 namespace {
@@ -59,29 +65,81 @@ bool ParseFlag(const std::string& text, bool& flag) {
 
 // An optional '-' and decimal digits, within int64_t.
 bool ParseInt64(const std::string& text, int64_t& value) {
-  size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  if (i == text.size() || text.size() - i > 18) {
-    return false;  // 18 digits stay well inside int64_t
+  const bool negative = !text.empty() && text[0] == '-';
+  size_t i = negative ? 1 : 0;
+  if (i == text.size()) {
+    return false;
   }
-  int64_t magnitude = 0;
+  // Gathered as a negative number, whose range is the larger one.
+  int64_t gathered = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') {
       return false;
     }
-    magnitude = magnitude * 10 + (text[i] - '0');
+    const int digit = text[i] - '0';
+    if (gathered < (INT64_MIN + digit) / 10) {
+      return false;
+    }
+    gathered = gathered * 10 - digit;
   }
-  value = text[0] == '-' ? -magnitude : magnitude;
+  if (!negative && gathered == INT64_MIN) {
+    return false;
+  }
+  value = negative ? gathered : -gathered;
   return true;
 }
 
+// Moves the offset by whole chip centuries to within half of one of zero,
+// and the weekday shift by the days moved, so the chip reads the same.
+void WithinHalfACentury(StoredState& state) {
+  constexpr int64_t kCenturyNs = kDaysPerCentury * 86400 * kNsPerSecond;
+  int64_t centuries = state.clockOffsetNs / kCenturyNs;
+  int64_t rest = state.clockOffsetNs % kCenturyNs;
+  if (rest >= kCenturyNs / 2) {
+    rest -= kCenturyNs;
+    ++centuries;
+  } else if (rest < -kCenturyNs / 2) {
+    rest += kCenturyNs;
+    --centuries;
+  }
+  state.clockOffsetNs = rest;
+  // Going back a century moves the calendar's weekday back by its days.
+  const int64_t shift = (state.weekdayShift + centuries % 7 * (kDaysPerCentury % 7)) % 7;
+  state.weekdayShift = static_cast<int>(shift < 0 ? shift + 7 : shift);
+}
+
+// The file's whole text. Opened without following a link and without
+// waiting on a FIFO; anything but a regular file is refused.
 bool ReadWhole(const std::string& path, std::string& text, bool& missing, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  missing = false;
+  int lstatError = 0;
+  const std::string kind = safefile::OtherKind(path, lstatError);
+  if (lstatError != 0) {
+    error = "cannot read state file '" + path + "': " + kind;
+    return false;
+  }
+  if (!kind.empty()) {
+    error = "state file '" + path + "' is " + kind + ", not a regular file; left alone";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     missing = errno == ENOENT;
     error = "cannot read state file '" + path + "': " + std::strerror(errno);
     return false;
   }
-  missing = false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    error = "state file '" + path + "' is not a regular file; left alone";
+    return false;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
+    error = "cannot read state file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
   char buffer[kMaxStateBytes + 1];
   const size_t size = std::fread(buffer, 1, sizeof buffer, file);
   const bool failed = std::ferror(file) != 0;
@@ -94,9 +152,27 @@ bool ReadWhole(const std::string& path, std::string& text, bool& missing, std::s
   return true;
 }
 
+// Moves path to the first of path.corrupt, path.corrupt.1, ... that names
+// nothing; a link made and the old name removed, so nothing is overwritten.
+bool MoveAside(const std::string& path, std::string& aside) {
+  for (int i = 0; i < 100; ++i) {
+    aside = path + ".corrupt" + (i == 0 ? std::string() : "." + std::to_string(i));
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      return ::unlink(path.c_str()) == 0;
+    }
+    if (errno != EEXIST) {
+      return false;
+    }
+  }
+  errno = EEXIST;
+  return false;
+}
+
 }  // namespace
 
-std::string FormatState(const StoredState& state) {
+std::string FormatState(const StoredState& given) {
+  StoredState state = given;
+  WithinHalfACentury(state);
   std::ostringstream out;
   out << kVersionLine << "\n"
       << "clock-offset-ns " << state.clockOffsetNs << "\n"
@@ -117,8 +193,11 @@ bool ParseState(const std::string& text, StoredState& state) {
   bool first = true;
   while (begin < text.size()) {
     const size_t end = text.find('\n', begin);
-    const std::string line = text.substr(begin, end - begin);
+    std::string line = text.substr(begin, end - begin);
     begin = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
     if (first) {
       if (line != kVersionLine) {
         return false;
@@ -152,6 +231,7 @@ bool ParseState(const std::string& text, StoredState& state) {
     return false;
   }
   parsed.weekdayShift = static_cast<int>(shift);
+  WithinHalfACentury(parsed);
   state = parsed;
   return true;
 }
@@ -165,8 +245,8 @@ LoadResult LoadStateFile(const std::string& path, StoredState& state, std::strin
   if (ParseState(text, state)) {
     return LoadResult::kLoaded;
   }
-  const std::string aside = path + ".corrupt";
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
+  std::string aside;
+  if (!MoveAside(path, aside)) {
     message =
         "state file '" + path + "' is not readable as a state file and cannot be moved aside: " + std::strerror(errno);
     return LoadResult::kFailed;
@@ -175,23 +255,17 @@ LoadResult LoadStateFile(const std::string& path, StoredState& state, std::strin
   return LoadResult::kCorrupt;
 }
 
+bool StateFileWritable(const std::string& path, std::string& error) {
+  if (safefile::CanReplace(path, error)) {
+    return true;
+  }
+  error = "state file: " + error;
+  return false;
+}
+
 bool SaveStateFile(const std::string& path, const StoredState& state, std::string& error) {
-  const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
   const std::string text = FormatState(state);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot create '" + temporary + "': " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write state file '" + path + "': " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return safefile::WriteFile(path, text.data(), text.size(), safefile::Others::kRefuse, error);
 }
 
 }  // namespace sim

@@ -10,10 +10,16 @@
 //
 // clock-offset-ns is the chip's time minus the host's UTC time, in
 // nanoseconds (so the chip, like one on a battery, does not follow the host's
-// daylight-saving changes while it is off); weekday-shift (0..6) is how far the chip's day of week runs
-// ahead of the calendar's; control is one byte and ram 56 bytes, in hex. Every
-// key appears exactly once, in any order. The file is replaced atomically: a
-// temporary file in the same folder, then a rename.
+// daylight-saving changes while it is off). The chip's calendar repeats every
+// hundred of its years, so the offset is kept within half of that either way
+// (which fits any int64_t) and weekday-shift (0..6), how far the chip's day of
+// week runs ahead of the calendar's, makes up for the days moved. control is
+// one byte and ram 56 bytes, in hex. Every key appears exactly once, in any
+// order; lines may end in CR LF.
+//
+// Only a regular file, or a path that names nothing yet, is a state file; it
+// is replaced atomically (a new file created exclusively in the same folder,
+// then a rename). Anything else at the path is refused and left alone.
 #pragma once
 
 #include <cstdint>
@@ -33,18 +39,23 @@ struct StoredState {
   std::array<uint8_t, kRamSize> ram{};
 };
 
+// Both bring the clock offset within half a chip century of the host's time.
 std::string FormatState(const StoredState& state);
 bool ParseState(const std::string& text, StoredState& state);
 
 enum class LoadResult {
   kMissing,  // no file: a fresh chip
   kLoaded,
-  kCorrupt,  // not a state file: moved aside to path + ".corrupt"
-  kFailed,   // could not be read, or could not be moved aside; left as it is
+  kCorrupt,  // not a state file: moved aside to path + ".corrupt" (".corrupt.1", ... when
+             // that exists already: an earlier copy is never overwritten)
+  kFailed,   // not a regular file, could not be read, or could not be moved aside; left as it is
 };
 
 // message tells what happened for kCorrupt and kFailed.
 LoadResult LoadStateFile(const std::string& path, StoredState& state, std::string& message);
+// True when a save can be expected to work: path is a regular file or names
+// nothing, and a file can be made in its folder. Otherwise false with why.
+bool StateFileWritable(const std::string& path, std::string& error);
 bool SaveStateFile(const std::string& path, const StoredState& state, std::string& error);
 
 }  // namespace sim

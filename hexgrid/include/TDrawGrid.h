@@ -2,11 +2,16 @@
 //
 // Columns and rows of cells, the first FixedCols columns and FixedRows rows
 // fixed (they do not scroll and cannot become current); one current cell,
-// moved by the arrow keys, Tab, Home/End, PgUp/PgDn and mouse clicks, each
-// move announced through OnSelectCell before it happens; a painting loop
-// that prepares a canvas per cell and calls DrawCell; and an in-place editor
-// (a QLineEdit) that exchanges text with the grid through GetEditText,
-// GetEditLimit and SetEditText. Scrolling is by whole columns and rows.
+// moved by the arrow keys, Home/End, PgUp/PgDn and mouse clicks (and Tab
+// with goTabs), each move announced through OnSelectCell before it happens;
+// a painting loop that prepares a canvas per cell and calls DrawCell; and an
+// in-place editor (a QLineEdit) that exchanges text with the grid through
+// GetEditText, GetEditLimit and SetEditText. Scrolling is by whole columns
+// and rows.
+//
+// Screen readers see the grid as a table (TDrawGridAccessible.h): one cell
+// per grid cell with the text DrawCell paints into it, the fixed row and
+// column as headers, the current cell focused and announced on every move.
 //
 // The editor passes every change the user makes to its text to SetEditText
 // at once, and its final text once more when it leaves its cell. Its own
@@ -20,6 +25,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +44,8 @@ enum TGridOption : unsigned {
   goEditing = 0x1,            // cells may be edited in the in-place editor
   goAlwaysShowEditor = 0x2,   // in editor mode the editor shows without the focus, and stays on moves
   goDrawFocusSelected = 0x4,  // the focused current cell is drawn highlighted too
-  goTabs = 0x8,               // Tab and Shift+Tab move between cells (Ctrl+Tab leaves the grid)
+  goTabs = 0x8,               // Tab and Shift+Tab move between cells (Ctrl+Tab leaves the grid);
+                              // without it they move the focus to the next or previous control
 };
 Q_DECLARE_FLAGS(TGridOptions, TGridOption)
 
@@ -72,6 +79,9 @@ class TGridCanvas final : public TTextMeasurer {
   QColor FontColor() const { return fontColor_; }
   void SetFontColor(const QColor& color) { fontColor_ = color; }
 
+  // Every text drawn from now on is also appended to log (null: none).
+  void LogTextsTo(QStringList* log) { textLog_ = log; }
+
   void FillRect(const QRect& rect);
   // Fills rect with the brush colour and draws text with its top-left corner
   // at (x, y), clipped to rect.
@@ -84,6 +94,7 @@ class TGridCanvas final : public TTextMeasurer {
   QPainter& painter_;
   QColor brushColor_;
   QColor fontColor_;
+  QStringList* textLog_ = nullptr;
 };
 
 class TInplaceEdit;
@@ -133,7 +144,8 @@ class TDrawGrid : public QAbstractScrollArea {
   int32_t LeftCol() const { return leftCol_; }
   int32_t TopRow() const { return topRow_; }
 
-  // A new grid has goTabs only. Setting goAlwaysShowEditor turns EditorMode on.
+  // A new grid has no option: Tab leaves it. Setting goAlwaysShowEditor
+  // turns EditorMode on.
   TGridOptions Options() const { return options_; }
   void SetOptions(TGridOptions value);
   // The editor shows on the current cell when goEditing is set, EditorMode is
@@ -164,6 +176,13 @@ class TDrawGrid : public QAbstractScrollArea {
   std::pair<int32_t, int32_t> MouseCell(const QPoint& point) const;
 
   QLineEdit* InplaceEditor() const;
+
+  // The text DrawCell paints into a cell, all its texts run together; empty
+  // for a cell outside the counts. Drawn off screen, so it may raise the
+  // draw events.
+  QString CellText(int32_t ACol, int32_t ARow);
+  // The states a cell is drawn with.
+  TGridDrawState CellState(int32_t ACol, int32_t ARow) const;
 
  protected:
   // Draws a cell on a canvas prepared by the painting loop; raises OnDrawCell.
@@ -217,6 +236,11 @@ class TDrawGrid : public QAbstractScrollArea {
   int32_t VisibleRowCount() const;
 
   void FocusCell(int32_t col, int32_t row);
+  // Tells accessibility clients which cell is current, when the grid has
+  // the focus; and that the cells were renumbered.
+  void AnnounceCurrentCell();
+  void AnnounceCurrentCellLater();
+  void AnnounceCellsChanged();
   void MoveCurrent(int32_t col, int32_t row);
   void ClampCurrent();
   void GeometryChanged();
@@ -251,7 +275,7 @@ class TDrawGrid : public QAbstractScrollArea {
   int defaultRowHeight_ = 24;
   int gridLineWidth_ = 1;
   std::map<int32_t, int> colWidths_;  // only the widths set per column
-  TGridOptions options_ = goTabs;
+  TGridOptions options_;
   bool editorMode_ = false;
   bool defaultDrawing_ = true;
   TAlign align_ = alNone;

@@ -1,8 +1,10 @@
 #include "TDrawGrid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
+
+#include "TDrawGridAccessible.h"
 
 namespace Whexgrd {
 
@@ -35,6 +39,7 @@ void TGridCanvas::SetFont(const QFont& font) { painter_.setFont(WholePixelFont(f
 void TGridCanvas::FillRect(const QRect& rect) { painter_.fillRect(rect, brushColor_); }
 
 void TGridCanvas::TextRect(const QRect& rect, int x, int y, const QString& text) {
+  if (textLog_ != nullptr) textLog_->append(text);
   FillRect(rect);
   painter_.save();
   painter_.setClipRect(rect, Qt::IntersectClip);
@@ -60,9 +65,10 @@ class TInplaceEdit final : public QLineEdit {
  public:
   explicit TInplaceEdit(TDrawGrid& grid) : QLineEdit(grid.viewport()), grid_(grid) {
     setFrame(false);
-    // Reached by clicks and by the grid, never by Tab: the grid is the one
-    // stop in the focus chain.
-    setFocusPolicy(Qt::ClickFocus);
+    // While it shows, the editor is the grid's stop in the focus chain: Qt's
+    // Tab passes over a widget that has a focus proxy (the grid, then), so
+    // the proxy takes Tab focus itself.
+    setFocusPolicy(Qt::StrongFocus);
     hide();
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { grid_.EditorTextEdited(text); });
   }
@@ -74,6 +80,11 @@ class TInplaceEdit final : public QLineEdit {
       return;
     }
     QLineEdit::keyPressEvent(event);
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    grid_.AnnounceCurrentCellLater();
   }
 
   void focusOutEvent(QFocusEvent* event) override {
@@ -134,6 +145,7 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent), editor_(new
   // No frame: the fixed cells and the grid lines draw the edges.
   setFrameShape(QFrame::NoFrame);
   UpdateScrollBars();
+  InstallDrawGridAccessibility();
 }
 
 TDrawGrid::~TDrawGrid() = default;
@@ -151,6 +163,7 @@ void TDrawGrid::SetColCount(int32_t value) {
   colWidths_.erase(colWidths_.lower_bound(value), colWidths_.end());
   ClampCurrent();
   GeometryChanged();
+  AnnounceCellsChanged();
 }
 
 void TDrawGrid::SetRowCount(int32_t value) {
@@ -159,18 +172,21 @@ void TDrawGrid::SetRowCount(int32_t value) {
   rowCount_ = value;
   ClampCurrent();
   GeometryChanged();
+  AnnounceCellsChanged();
 }
 
 void TDrawGrid::SetFixedCols(int32_t value) {
   fixedCols_ = std::clamp(value, 0, colCount_ - 1);
   ClampCurrent();
   GeometryChanged();
+  AnnounceCellsChanged();
 }
 
 void TDrawGrid::SetFixedRows(int32_t value) {
   fixedRows_ = std::clamp(value, 0, rowCount_ - 1);
   ClampCurrent();
   GeometryChanged();
+  AnnounceCellsChanged();
 }
 
 void TDrawGrid::SetDefaultColWidth(int value) {
@@ -399,6 +415,20 @@ void TDrawGrid::MoveCurrent(int32_t col, int32_t row) {
   ScrollToCurrent();
   UpdateEdit();
   Invalidate();
+  AnnounceCurrentCell();
+}
+
+void TDrawGrid::AnnounceCurrentCell() {
+  if (!QAccessible::isActive() || !hasFocus()) return;
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(TDrawGridAccessible::IndexOf(*this, col_, row_));
+  QAccessible::updateAccessibility(&event);
+}
+
+void TDrawGrid::AnnounceCellsChanged() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+  QAccessible::updateAccessibility(&event);
 }
 
 bool TDrawGrid::SelectCell(int32_t ACol, int32_t ARow) {
@@ -657,6 +687,14 @@ void TDrawGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   UpdateEdit();
   Invalidate();
+  AnnounceCurrentCellLater();
+}
+
+// After the focus event of the widget that took the focus (the grid or its
+// editor), so that a screen reader ends up on the cell.
+void TDrawGrid::AnnounceCurrentCellLater() {
+  QMetaObject::invokeMethod(
+      this, [this] { AnnounceCurrentCell(); }, Qt::QueuedConnection);
 }
 
 void TDrawGrid::focusOutEvent(QFocusEvent* event) {
@@ -727,13 +765,8 @@ void TDrawGrid::PaintCell(TGridCanvas& canvas, const TSpan& col, const TSpan& ro
   if (underEditor) return;
 
   const QRect rect = SpanRect(col, row);
-  const bool fixed = c < fixedCols_ || r < fixedRows_;
-  TGridDrawState state;
-  if (fixed) state |= gdFixed;
-  if (c == col_ && r == row_) {
-    state |= gdSelected;
-    if (hasFocus()) state |= gdFocused;
-  }
+  const TGridDrawState state = CellState(c, r);
+  const bool fixed = state & gdFixed;
   const QPalette& colours = palette();
   if (defaultDrawing_) {
     canvas.SetFont(font());
@@ -765,6 +798,30 @@ void TDrawGrid::PaintCell(TGridCanvas& canvas, const TSpan& col, const TSpan& ro
     option.backgroundColor = canvas.BrushColor();
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
   }
+}
+
+TGridDrawState TDrawGrid::CellState(int32_t ACol, int32_t ARow) const {
+  TGridDrawState state;
+  if (ACol < fixedCols_ || ARow < fixedRows_) state |= gdFixed;
+  if (ACol == col_ && ARow == row_) {
+    state |= gdSelected;
+    if (hasFocus()) state |= gdFocused;
+  }
+  return state;
+}
+
+// The cell is drawn with the font and colours the painting loop would give
+// it, into an image that only its texts are taken from.
+QString TDrawGrid::CellText(int32_t ACol, int32_t ARow) {
+  if (ACol < 0 || ACol >= colCount_ || ARow < 0 || ARow >= rowCount_) return {};
+  QImage image(1, 1, QImage::Format_RGB32);
+  QPainter painter(&image);
+  TGridCanvas canvas(painter);
+  canvas.SetFont(font());
+  QStringList texts;
+  canvas.LogTextsTo(&texts);
+  DrawCell(canvas, ACol, ARow, QRect(0, 0, ColWidths(ACol), defaultRowHeight_), CellState(ACol, ARow));
+  return texts.join(QString());
 }
 
 void TDrawGrid::PaintLines(QPainter& painter, const std::vector<TSpan>& cols, const std::vector<TSpan>& rows) const {

@@ -80,4 +80,35 @@ TEST_F(IniFileTest, KeepsEveryCommentOnceOverRepeatedWrites) {
   }
 }
 
+// Lines the file does not own stay byte for byte, wherever they are.
+TEST_F(IniFileTest, KeepsEveryLineItDoesNotOwn) {
+  struct Case {
+    const char* name;
+    QByteArray before;
+    QByteArray after;  // once Port/Address is 378 and Read/Delay is 20
+  };
+  const Case cases[] = {
+      {"lines without '='", "notes\n[Port]\nfree text\nAddress=278\n  [not a section\n",
+       "notes\n[Port]\nfree text\nAddress=378\n  [not a section\n\n[Read]\nDelay=20\n"},
+      {"content after a NUL", QByteArray("[Port]\nAddress=278\n\0binary\xff\n[Other]\nKey=1", 41),
+       QByteArray("[Port]\nAddress=378\n\0binary\xff\n[Other]\nKey=1\n\n[Read]\nDelay=20\n", 59)},
+      {"entries before any section", "Address=1\n[Port]\nAddress = 278 \n",
+       "Address=1\n[Port]\nAddress=378\n\n[Read]\nDelay=20\n"},
+      {"a new key after the section's last entry", "[Read]\nRetriesCount=5\n; about Port\n[Port]\n",
+       "[Read]\nRetriesCount=5\nDelay=20\n; about Port\n[Port]\nAddress=378\n"},
+      {"CR LF line ends", "[port]\r\nADDRESS=278\r\n", "[port]\r\nADDRESS=378\r\n\r\n[Read]\r\nDelay=20\r\n"},
+      {"empty", "", "[Port]\nAddress=378\n\n[Read]\nDelay=20\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIniFile ini(WriteText(QStringLiteral("k.ini"), c.before));
+    ini.WriteString(QStringLiteral("Port"), QStringLiteral("Address"), QStringLiteral("378"));
+    ini.WriteInteger(QStringLiteral("Read"), QStringLiteral("Delay"), 20);
+    QFile file(ini.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.after);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("Address"), QString()), QStringLiteral("378"));
+  }
+}
+
 }  // namespace

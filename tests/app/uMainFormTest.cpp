@@ -3,8 +3,6 @@
 // set on the simulated bench: they are read-only there) and whose reads they
 // make fail; the program's start-up and exit order. Messages are recorded,
 // not shown.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "FakeLibrary.h"
 #include "MainWindowProbe.h"
 #include "TWHexGrid.h"
 #include "uMainForm.h"
@@ -38,24 +37,9 @@ using probe::Control;
 
 namespace {
 
-template <typename Fn>
-Fn FakeFunction(const char* name) {
-  void* handle = uwirelink::LibraryHandle();
-  const auto function = handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
-  if (!function) {
-    qFatal("the stand-in library is not loaded");
-  }
-  return function;
-}
-
-QString FakeCalls() { return QString::fromLatin1(FakeFunction<const char* (*)()>("FakeCalls")()); }
-
-void FakeSetRegisters(int first, const QByteArray& values) {
-  FakeFunction<void (*)(std::int32_t, const std::uint8_t*, std::uint32_t)>("FakeSetRegisters")(
-      first, reinterpret_cast<const std::uint8_t*>(values.constData()), static_cast<std::uint32_t>(values.size()));
-}
-
-void FakeFailReads(int count) { FakeFunction<void (*)(std::int32_t)>("FakeFailReads")(count); }
+using fake::Calls;
+using fake::FailReads;
+using fake::SetRegisters;
 
 // Notes of UnInitialize: how often it ran, and whether the library was
 // still bound each time.
@@ -149,7 +133,7 @@ void TestMainForm::init() {
   uwirelink::SetProgramFolder(QStringLiteral(FAKE_COMPLETE_DIR));
   uwirelink::LoadLibraryBinding();
   QVERIFY(uwirelink::LibraryLoaded());
-  FakeFunction<void (*)()>("FakeReset")();
+  fake::Function<void (*)()>("FakeReset")();
   FProgram = std::make_unique<TProgram>(FFolder->filePath(QStringLiteral("horalux_demo.ini")));
   FPauses.clear();
   frmMain->SetReadPause([this](int delayMs) { FPauses << delayMs; });
@@ -194,7 +178,7 @@ void TestMainForm::startsWithZerosAndReadsNothing() {
   QCOMPARE(grid->HexStartAdr(), 0);
   QCOMPARE(grid->HexEndAdr(), 63);
   QCOMPARE(grid->InplaceEditor()->text(), QStringLiteral("00"));
-  QCOMPARE(FakeCalls(), QString());
+  QCOMPARE(Calls(), QString());
   QCOMPARE(FLog->Messages(), QStringList());
 }
 
@@ -286,7 +270,7 @@ void TestMainForm::temperatureAndCounter_data() {
 void TestMainForm::temperatureAndCounter() {
   QFETCH(QByteArray, registers64to69);
   QFETCH(QStringList, texts);
-  FakeSetRegisters(64, registers64to69);
+  SetRegisters(64, registers64to69);
 
   Main<QPushButton>("btnRefreshAll")->click();
 
@@ -316,18 +300,18 @@ void TestMainForm::retries() {
   QFETCH(int, attempts);
   QFETCH(QStringList, messages);
   SetRetries(retryCount);
-  FakeFailReads(failingReads);
+  FailReads(failingReads);
   // Each pause comes right after a failed attempt.
   QStringList callsAtPauses;
   frmMain->SetReadPause([&](int delayMs) {
     FPauses << delayMs;
-    callsAtPauses << FakeCalls();
+    callsAtPauses << Calls();
   });
 
   Main<QPushButton>("btnRefreshAll")->click();
 
   const QString read = QStringLiteral("ReadBuffer(0,0,70) ");
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) ") + read.repeated(attempts));
+  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ") + read.repeated(attempts));
   const int failed = qMin(failingReads, attempts);
   QCOMPARE(FPauses, QList<int>(failed, 30));
   for (int pause = 0; pause < failed; ++pause) {
@@ -340,7 +324,7 @@ void TestMainForm::retries() {
 
 void TestMainForm::settingsAreFetchedAnewForEveryAttempt() {
   SetRetries(1);
-  FakeFailReads(99);
+  FailReads(99);
   // The first pause raises the retry count and moves the device.
   frmMain->SetReadPause([this](int delayMs) {
     if (FPauses.isEmpty()) {
@@ -352,16 +336,16 @@ void TestMainForm::settingsAreFetchedAnewForEveryAttempt() {
 
   Main<QPushButton>("btnRefreshAll")->click();
 
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(5,0,70) ReadBuffer(5,0,70) "));
+  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(5,0,70) ReadBuffer(5,0,70) "));
   QCOMPARE(FPauses.size(), 3);
 }
 
 void TestMainForm::failedRefreshKeepsTheTextsAndZeroesTheImage() {
-  FakeSetRegisters(0, QByteArray::fromHex("5930210215052410"));
+  SetRegisters(0, QByteArray::fromHex("5930210215052410"));
   Main<QPushButton>("btnRefreshAll")->click();
   QCOMPARE(Main<QLineEdit>("edtSecond")->text(), QStringLiteral("59"));
   SetRetries(1);
-  FakeFailReads(99);
+  FailReads(99);
 
   Main<QPushButton>("btnRefreshAll")->click();
 
@@ -412,11 +396,11 @@ void TestMainForm::eachReadFetchesAndRepaintsItsPart() {
   clicked->click();
 
   QCOMPARE(paints.Painted(), repainted);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) ") + read);
+  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ") + read);
 
   // A failure is told while the controls and the cursor are as the read left them.
   SetRetries(1);
-  FakeFailReads(2);
+  FailReads(2);
   bool buttonEnabled = false;
   bool hourglass = false;
   FLog->WhileShown = [&] {
@@ -438,13 +422,13 @@ void TestMainForm::displayAllMemorySwitchesTheRangeAndReadsOnce() {
   displayAll->click();
   QVERIFY(!displayAll->isChecked());
   QCOMPARE(grid->HexStartAdr(), 8);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) "));
+  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) "));
   frmMain->grab();  // lays the grid out
   QCOMPARE(grid->RowCount(), 8);
 
   displayAll->click();
   QCOMPARE(grid->HexStartAdr(), 0);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(0,0,70) "));
+  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(0,0,70) "));
 }
 
 void TestMainForm::gridEditorFollowsTheCellEntered_data() {
@@ -497,7 +481,7 @@ void TestMainForm::helpShowsTheSchematicModallyAndCentred() {
 
 void TestMainForm::exitWithAConnectionOpenClosesItBeforeTheLibraryIsReleased() {
   Main<QPushButton>("btnRefreshAll")->click();  // opens the connection
-  FakeFunction<void (*)(void (*)())>("FakeSetUnInitializeHook")(&NoteUnInitialize);
+  fake::Function<void (*)(void (*)())>("FakeSetUnInitializeHook")(&NoteUnInitialize);
 
   Main<QAction>("Exit1")->trigger();
   QVERIFY(!frmMain->isVisible());

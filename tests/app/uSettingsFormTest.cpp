@@ -127,6 +127,8 @@ class TestSettingsForm : public QObject {
   void storedValuesAreNormalised_data();
   void storedValuesAreNormalised();
   void userContentSurvivesSaving();
+  void portsOfTheSystemFollowTheLegacyOnes_data();
+  void portsOfTheSystemFollowTheLegacyOnes();
   void okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort();
   void closingTheDialog_data();
   void closingTheDialog();
@@ -137,6 +139,8 @@ class TestSettingsForm : public QObject {
   void destructionClosesTheConnection();
   void layoutFollowsTheDesign();
   void everyControlHasAnAccessibleName();
+  void settingsLocation_data();
+  void settingsLocation();
 
  private:
   QString IniPath() const { return FFolder->filePath(QStringLiteral("horalux_demo.ini")); }
@@ -250,6 +254,38 @@ void TestSettingsForm::storedValuesAreNormalised() {
     QCOMPARE(form.GetRetryCount(), written.toInt());
     QCOMPARE(Child<QSlider>(form, "trkRetryCount")->toolTip(), written);
   }
+}
+
+// A PCI Express card at its own base: offered after the three legacy bases
+// while the system has it, kept in the settings file as it is written there.
+void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes_data() {
+  QTest::addColumn<QByteArray>("benchPort");
+  QTest::addColumn<QStringList>("items");
+  QTest::addColumn<QString>("written");
+
+  const QStringList legacy = {"378", "3BC", "278"};
+  QTest::newRow("card present") << QByteArray("E010") << (legacy + QStringList{"E010"}) << "E010";
+  QTest::newRow("card gone") << QByteArray("378") << legacy << "378";
+}
+
+void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes() {
+  QFETCH(QByteArray, benchPort);
+  QFETCH(QStringList, items);
+  QFETCH(QString, written);
+  qputenv("WIRELINK_BACKEND", "sim");
+  qputenv("WIRELINK_SIM_PORT", benchPort);
+  WriteIni("[Port]\nAddress=e010\n");
+
+  TfrmSettings form(nullptr, IniPath());
+  qunsetenv("WIRELINK_BACKEND");
+  qunsetenv("WIRELINK_SIM_PORT");
+
+  auto* ports = Child<QComboBox>(form, "cbPorts");
+  QStringList shown;
+  for (int i = 0; i < ports->count(); ++i) shown << ports->itemText(i);
+  QCOMPARE(shown, items);
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), written);
+  QCOMPARE(form.GetPortAddress(), written.toInt(nullptr, 16));
 }
 
 void TestSettingsForm::userContentSurvivesSaving() {
@@ -576,6 +612,39 @@ void TestSettingsForm::everyControlHasAnAccessibleName() {
     QVERIFY2(names.contains(named.value(name)), qPrintable(name + ": " + names.join(", ")));
   }
   QCOMPARE(focusable, named.size());
+}
+
+// Beside the program in a build tree or a copied folder; in the user's
+// folder for an installed program (PREFIX/bin, its library in PREFIX/lib...),
+// even when its folder can be written, as it can by root.
+void TestSettingsForm::settingsLocation_data() {
+  QTest::addColumn<QString>("folder");  // the program's, within the test's folder
+  QTest::addColumn<bool>("libraryBeside");
+  QTest::addColumn<bool>("besideProgram");
+
+  QTest::newRow("build tree") << "build/bin" << true << true;
+  QTest::newRow("installed") << "prefix/bin" << false << false;
+  QTest::newRow("copied folder with the library") << "tools" << true << true;
+  QTest::newRow("copied folder without it") << "tools" << false << true;
+}
+
+void TestSettingsForm::settingsLocation() {
+  QFETCH(QString, folder);
+  QFETCH(bool, libraryBeside);
+  QFETCH(bool, besideProgram);
+  const QDir programFolder(FFolder->filePath(folder));
+  QVERIFY(QDir().mkpath(programFolder.path()));
+  const QString program = programFolder.filePath(QStringLiteral("horalux_demo"));
+  QFile(program).open(QIODevice::WriteOnly);
+  if (libraryBeside) {
+    QFile(programFolder.filePath(QString::fromLatin1(uwirelink::LibraryFileName))).open(QIODevice::WriteOnly);
+  }
+  const QString config = FFolder->filePath(QStringLiteral("home/.config/horalux_demo"));
+
+  const QString expected = besideProgram ? programFolder.filePath(QStringLiteral("horalux_demo.ini"))
+                                         : QDir(config).filePath(QStringLiteral("horalux_demo.ini"));
+  QCOMPARE(TfrmSettings::IniFileNameFor(program, config), expected);
+  QCOMPARE(TfrmSettings::IsInstalledProgram(program), !besideProgram);
 }
 
 QTEST_MAIN(TestSettingsForm)

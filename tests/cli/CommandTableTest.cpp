@@ -113,6 +113,11 @@ const char kKnownJson[] =
     R"("counter_us":0\}
 $)";
 
+// selftest when no sub-address answers.
+const char kNobodyAnswers[] =
+    "^Error: no sub-address answers on port 0x378 \\(code -1\\); the two likely causes: no device answers "
+    "\\(.*\\), or SDA held low \\(.*\\)\n$";
+
 const char kNoAnswer[] =
     R"(^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 attempts \(code -1\)
 $)";
@@ -145,16 +150,20 @@ std::vector<Case> Cases() {
            {"horalux read", 1, kNone, "^Error: unknown command 'read' \\(see horalux --help\\)\n$"},
            {"horalux --fast dump", 1, kNone, "^Error: unknown option '--fast'"},
            {"horalux dump --hex", 1, kNone, "^Error: dump: unknown argument '--hex' \\(see horalux dump --help\\)\n$"},
-           {"horalux dump --port 2F8", 1, kNone, "^Error: --port must be 378, 3BC or 278 \\(hexadecimal\\)\n$"},
-           {"horalux dump --port 37G", 1, kNone, "--port must be 378, 3BC or 278"},
-           {"horalux dump --port", 1, kNone, "--port must be 378, 3BC or 278"},
+           {"horalux dump --port 0", 1, kNone, "^Error: --port must be a port base, hexadecimal 1-FFFF \\(378, 3BC"},
+           {"horalux dump --port 37G", 1, kNone, "--port must be a port base"},
+           {"horalux dump --port 10000", 1, kNone, "--port must be a port base"},
+           {"horalux dump --port", 1, kNone, "--port must be a port base"},
+           {"horalux dump --bus", 1, kNone, "^Error: --bus must be a Linux I2C bus: its number N"},
+           {"horalux dump --bus i2c-1", 1, kNone, "--bus must be a Linux I2C bus"},
+           {"horalux dump --bus 0x1", 1, kNone, "--bus must be a Linux I2C bus"},
            {"horalux dump --sub 8", 1, kNone, "^Error: --sub must be a device sub-address \\(0-7\\)\n$"},
            {"horalux dump --sub=-1", 1, kNone, "--sub must be a device sub-address"},
            {"horalux dump --retries 51", 1, kNone, "^Error: --retries must be a number of retries \\(0-50\\)\n$"},
            {"horalux dump --delay 101", 1, kNone,
             "^Error: --delay must be milliseconds between read attempts \\(0-100\\)\n$"},
            {"horalux dump --delay ' 20'", 1, kNone, "--delay must be"},
-           {"horalux dump --backend lpt9", 1, kNone, "^Error: --backend must be ppdev, devport or sim\n$"},
+           {"horalux dump --backend lpt9", 1, kNone, "^Error: --backend must be ppdev, devport, sim or i2c-dev\n$"},
            {"horalux get 70", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
            {"horalux get 0x46", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
            {"horalux get 99999999999999999999999", 1, kNone, "register address out of range"},
@@ -286,6 +295,17 @@ std::vector<Case> Cases() {
             "^Error: reading the register failed: no answer from the device at 0xD0 on port 0x278 after 2"},
            {"WIRELINK_SIM_PORT=3BC horalux get 7 --port 3bc", 0, "^0xA5\n$", kNone},
            {"WIRELINK_SIM_PORT=278 horalux --port=0x278 get 7", 0, "^0xA5\n$", kNone},
+           {"WIRELINK_SIM_PORT=E010 horalux dump --port E010", 0, "^     0  1  2  3[\\s\\S]*12-Hours format:    on",
+            kNone},
+           {"WIRELINK_SIM_PORT=E010 horalux get 7 --port 0xe010", 0, "^0xA5\n$", kNone},
+           {"horalux get 7 --port 2F8", 3, kNone, "^Error: cannot open the bus on port 0x2F8"},
+           {"WIRELINK_SIM_PORT=E010 horalux ports", 0,
+            "^Base   Device +Modes +Held by\n378 +simulated bench[^\n]*\n3BC [^\n]*\n278 [^\n]*\nE010 +simulated bench",
+            kNone},
+           {"horalux ports --backend devport", 0, "^Base[^\n]*\n378 +/dev/port +- +-\n3BC [^\n]*\n278 [^\n]*\n$",
+            kNone},
+           {"horalux ports --bus 1", 3, kNone, "^Error: the i2c-dev back-end reaches no parallel port"},
+           {"horalux ports extra", 1, kNone, "^Error: ports: unknown argument 'extra'"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$", kNone},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --retries 0", 2, kNone,
@@ -331,11 +351,12 @@ std::vector<Case> Cases() {
        {},
        {
            {"printf 'n\\n' | script -qec 'horalux set 8 0x33' /dev/null", 1,
-            "I will write 0x33 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\r?\n"
-            "Continue\\? \\[y/N\\] Error: not confirmed; nothing written",
+            "I will write 0x33 to register 0x08 \\(RAM\\) of the device at 0xD0 on port 0x378\\.\r?\n(n\r?\n)?"
+            "Continue\\? \\[y/N\\] (n\r?\n)?Error: not confirmed; nothing written",
             kNone},
+           // The terminal echoes the typed answer wherever it comes in the output.
            {"printf 'y\\n' | script -qec 'horalux set 8 0x33' /dev/null", 0,
-            "Continue\\? \\[y/N\\] Wrote 0x33 to register 0x08, read back 0x33", kNone},
+            "\\.\r?\n(y\r?\n)?Continue\\? \\[y/N\\] (y\r?\n)?Wrote 0x33 to register 0x08, read back 0x33", kNone},
            {"horalux get 8", 0, "^0x33\n$", kNone},
        }},
 
@@ -371,8 +392,40 @@ std::vector<Case> Cases() {
            {"horalux ram --load missing.bin -y", 1, kNone,
             "^Error: cannot read 'missing.bin': No such file or directory\n$"},
            {"horalux ram --load . -y", 1, kNone, "^Error: cannot read '\\.'"},
-           {"horalux ram --save no/such/folder.bin", 1, kNone, "^Error: cannot write 'no/such/folder.bin.tmp'"},
+           {"horalux ram --save no/such/folder.bin", 1, kNone,
+            "^Error: cannot write 'no/such/folder.bin': cannot create a file in 'no/such': No such file"},
+           {"horalux ram --save .", 1, kNone, "^Error: cannot write '\\.': it is a folder, not a regular file\n$"},
            {"horalux dump", 0, "\n10: 52 41 4D 20 74 65 73 74 20 70 61 74 74 65 72 6E ", kNone},  // RAM untouched
+       }},
+
+      {"ram_save_replaces_only_a_regular_file_and_writes_into_anything_else",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}, {"victim", "keep"}},
+       {
+           // A link planted where a temporary file might go is not followed.
+           {"ln -s victim saved.bin.tmp && horalux ram --save saved.bin >/dev/null && cat victim && "
+            "test -L saved.bin.tmp && cmp saved.bin pattern.bin",
+            0, "^keep$", kNone},
+           {"chmod 640 saved.bin && horalux ram --save saved.bin >/dev/null && stat -c %a saved.bin", 0, "^640\n$",
+            kNone},
+           // Into a pipe through /dev/stdout, the report to stderr.
+           {"ln -s /dev/stdout out && horalux ram --save out | od -An -tx1 -v | tr -d ' \\n'", 0,
+            std::string("^") + kRamHex + "$", "^Saved the RAM \\(registers 8-63, 56 bytes\\) to 'out'\n$"},
+           {"test -L out && test ! -e out.tmp", 0, kNone, kNone},
+           {"mkfifo fifo && { timeout 10 cat fifo >from-fifo & } && horalux ram --save fifo >/dev/null && wait && "
+            "test -p fifo && cmp from-fifo pattern.bin",
+            0, kNone, kNone},
+       }},
+
+      {"state_file_that_cannot_be_kept_fails_the_open",
+       {},
+       {
+           {"WIRELINK_SIM_STATE=no/such/state horalux set 8 0x55 -y", 3, kNone,
+            "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=no/such/state horalux get 8", 3, kNone,
+            "cannot create a file in 'no/such'"},
+           {"mkfifo fifo && WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=fifo timeout 10 horalux get 8", 3, kNone,
+            "state file 'fifo' is a FIFO, not a regular file"},
+           {"test -p fifo && test ! -e fifo.corrupt", 0, kNone, kNone},
        }},
 
       {"selftest_on_a_good_bench",
@@ -396,7 +449,7 @@ std::vector<Case> Cases() {
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux selftest --retries 1 --delay 0", 2, "Sub-addresses answering: none\n$",
-            "^Error: no device answers at 0xD0 on port 0x378 \\(code -1\\)\n$"},
+            kNobodyAnswers},
        }},
 
       {"fault_nack_addr",
@@ -426,27 +479,39 @@ std::vector<Case> Cases() {
             "was not acknowledged \\(code -1\\)\n$"},
        }},
 
+      // SDA held low for good: the library finds the bus held before every
+      // transaction and fails it; nothing reads as zeros.
       {"fault_stuck_sda",
-       {{"pattern.bin", kPattern}},
+       {{"state", kKnownState}, {"pattern.bin", kPattern}},
        {
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest", 2,
-            "Sub-addresses answering: 0xD0 0xD2 0xD4 0xD6 0xD8 0xDA 0xDC 0xDE\n$",
-            "^Error: SDA stuck low: every sub-address acknowledges and every register reads 0x00\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest --retries 1 --delay 0", 2,
+            "Sub-addresses answering: none\n$", kNobodyAnswers},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux set 8 0x55 -y", 2, kNone,
-            "^Error: register 0x08 reads back 0x00 after writing 0x55\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock", 2, kNone,
-            "^Error: the chip's clock holds no valid time and date \\(2000-00-00 00:00:00\\)\n$"},
+            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --retries 1 --delay 0", 2, kNone,
+            "^Error: reading the time and date failed: no answer from the device at 0xD0 on port 0x378 after 2 "
+            "attempts \\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: the clock reads back 2000-00-00 00:00:00 \\(day of week 0\\) after writing 2024-05-15 12:34:56 "
-            "\\(day of week 3\\)\n$"},
+            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
+            "-1\\)\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
-            "^Error: the RAM reads back otherwise: 32 of 56 bytes differ, the first at register 0x08 \\(wrote 0x48, "
-            "chip 0x00\\)\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 0,
-            "^     0  1  2  3  4  5  6  7\nD0: D0 D2 D4 D6 D8 DA DC DE\n$",
-            "^Warning: every sub-address answers: SDA may be stuck low \\(see horalux selftest\\)\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump", 0, "\nTemperature:        0\\.00\n",
-            "^Warning: every register reads 0x00: SDA may be stuck low \\(see horalux selftest\\)\n$"},
+            "^Error: writing the RAM failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
+            "the RAM may be partly written\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
+            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
+            "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+           {"WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda horalux get 0 --retries 0", 2, kNone,
+            "wirelink: SDA stayed low after 9 clocks"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},  // the set above did not reach the chip
+       }},
+
+      // A chip left in the middle of a read: the first transfer clears the bus.
+      {"fault_interrupted_read",
+       {{"state", kKnownState}},
+       {
+           {"WIRELINK_SIM_FAULT=interrupted-read horalux get 63 --retries 0", 0, "^0x5A\n$", kNone},
        }},
 
       {"fault_flaky",
@@ -487,13 +552,14 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: the port could not be opened: no port at that address, no "
-            "access to its device, or a bad WIRELINK_BACKEND or WIRELINK_SIM_\\* setting \\(code -3\\); set "
-            "WIRELINK_DEBUG=1 for details\n$"},
+            "^Error: cannot open the bus on port 0x378: the port or bus could not be opened: no port at that address "
+            "or no such I2C bus, no access to its device, or a bad WIRELINK_BACKEND, WIRELINK_I2C_BUS or "
+            "WIRELINK_SIM_\\* setting \\(code -3\\); set WIRELINK_DEBUG=1 for details\n$"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_SIM_PPM=1.5 horalux dump", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
+           {"horalux get 7 --bus 9999", 3, kNone, "^Error: cannot open the bus on I2C bus 9999: "},
        }},
   };
 }

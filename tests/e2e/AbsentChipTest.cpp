@@ -1,5 +1,7 @@
-// Refresh All against a bench without a chip (WIRELINK_SIM_FAULT=absent,
-// set by the test's environment): every attempt fails on the real library.
+// Refresh All against a bench where nothing can answer, set by the test's
+// environment: no chip (WIRELINK_SIM_FAULT=absent), or a chip that holds SDA
+// low for good (stuck-sda), which the library reports as a failure rather
+// than as zeros read. Every attempt fails on the real library.
 #include <memory>
 
 #include <QLineEdit>
@@ -22,7 +24,8 @@ class TestAbsentChip : public QObject {
 };
 
 void TestAbsentChip::refreshAllRetriesThenWarnsWhileBusy() {
-  QVERIFY2(qgetenv("WIRELINK_SIM_FAULT") == "absent", "run with WIRELINK_SIM_FAULT=absent");
+  const QByteArray fault = qgetenv("WIRELINK_SIM_FAULT");
+  QVERIFY2(fault == "absent" || fault == "stuck-sda", "run with WIRELINK_SIM_FAULT=absent or stuck-sda");
   QTemporaryDir folder;
   probe::TMessageLog log;
   TBenchProgram bench(LibraryFolder(), folder.filePath(QStringLiteral("horalux_demo.ini")));

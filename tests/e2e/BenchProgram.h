@@ -4,8 +4,10 @@
 #ifndef BENCHPROGRAM_H
 #define BENCHPROGRAM_H
 
+#include <cstdint>
 #include <memory>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -45,6 +47,15 @@ class TBenchProgram {
     BusHandle handle = nullptr;
     RunGuarded([&handle] { handle = frmSettings->GetHandle(); });
     return handle;
+  }
+
+  // The chip's registers first .. first + count - 1, read through the
+  // library; empty when the read fails.
+  static QByteArray ChipRegisters(int first, int count) {
+    QByteArray bytes(count, '\0');
+    const std::int32_t result = uwirelink::ReadBuffer(Handle(), 0, first, reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                                      static_cast<std::uint32_t>(count), nullptr, 0);
+    return result == uwirelink::BusSuccess ? bytes : QByteArray();
   }
 
   QList<int> Pauses;

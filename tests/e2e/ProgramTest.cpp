@@ -3,8 +3,10 @@
 // settings file) with or without the library beside it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,8 +18,10 @@ struct TRun {
   QString err;
 };
 
-TRun Run(const QString& program, const QStringList& arguments) {
+TRun Run(const QString& program, const QStringList& arguments,
+         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   process.start(program, arguments);
   TRun run;
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -95,16 +99,28 @@ void TestProgram::options() {
 
 void TestProgram::screenshot_data() {
   QTest::addColumn<bool>("libraryBeside");
+  QTest::addColumn<bool>("iniWritable");
+  QTest::addColumn<QString>("fault");  // WIRELINK_SIM_FAULT
+  QTest::addColumn<int>("exitCode");
   QTest::addColumn<QStringList>("messages");
 
-  QTest::newRow("library beside the program") << true << QStringList();
-  QTest::newRow("library missing") << false
+  QTest::newRow("library beside the program") << true << true << QString() << 0 << QStringList();
+  QTest::newRow("library missing") << false << true << QString() << 1
                                    << QStringList{
                                           "Error: The required library \"libwirelink.so\" could not be loaded!"};
+  QTest::newRow("no chip") << true << true << QStringLiteral("absent") << 1
+                           << QStringList{"Warning: Read failed. Is device connected?"};
+  // The settings dialog's message comes before the window exists: no box
+  // may wait for a click there either.
+  QTest::newRow("settings cannot be written")
+      << true << false << QString() << 1 << QStringList{"Error: Could not write the settings!"};
 }
 
 void TestProgram::screenshot() {
   QFETCH(bool, libraryBeside);
+  QFETCH(bool, iniWritable);
+  QFETCH(QString, fault);
+  QFETCH(int, exitCode);
   QFETCH(QStringList, messages);
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
@@ -114,15 +130,24 @@ void TestProgram::screenshot() {
     QVERIFY(
         QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
   }
+  const QString ini = folder.filePath(QStringLiteral("horalux_demo.ini"));
+  if (!iniWritable) {
+    QVERIFY(QDir().mkdir(ini));  // a folder where the file should be
+  }
   const QString picture = folder.filePath(QStringLiteral("main.png"));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!fault.isEmpty()) {
+    environment.insert(QStringLiteral("WIRELINK_SIM_FAULT"), fault);
+  }
 
   const TRun run =
-      Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--screenshot"), picture});
+      Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--screenshot"), picture},
+          environment);
 
-  QCOMPARE(run.exitCode, 0);
+  QCOMPARE(run.exitCode, exitCode);
   QCOMPARE(MessageLines(run.err), messages);
   QCOMPARE(QImage(picture).size(), QSize(427, 490));
-  QVERIFY(QFile::exists(folder.filePath(QStringLiteral("horalux_demo.ini"))));
+  QCOMPARE(QFileInfo(ini).isFile(), iniWritable);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -52,15 +52,6 @@ std::uint8_t Shown(int address) {
 // An edit in the grid's cell editor, as the grid hands it over.
 void Type(int address, std::uint8_t value) { Grid()->OnSetHexValue()(Grid(), address, value); }
 
-// The chip's registers first .. first + count - 1, read through the library.
-QByteArray ChipRegisters(int first, int count) {
-  QByteArray bytes(count, '\0');
-  const std::int32_t result =
-      uwirelink::ReadBuffer(TBenchProgram::Handle(), 0, first, reinterpret_cast<std::uint8_t*>(bytes.data()),
-                            static_cast<std::uint32_t>(count), nullptr, 0);
-  return result == uwirelink::BusSuccess ? bytes : QByteArray();
-}
-
 bool SetChipRegister(int reg, std::uint8_t value) {
   return uwirelink::SendByte(TBenchProgram::Handle(), 0, reg, value) == uwirelink::BusSuccess;
 }
@@ -252,13 +243,13 @@ void TestWritesOnBench::writeDate() {
 
 void TestWritesOnBench::writeTimeClearsSecondsBit7() {
   QVERIFY(SetChipRegister(udevice::RegSeconds, 0xD9));
-  QCOMPARE(static_cast<std::uint8_t>(ChipRegisters(udevice::RegSeconds, 1).at(0)) & 0x80, 0x80);
+  QCOMPARE(static_cast<std::uint8_t>(TBenchProgram::ChipRegisters(udevice::RegSeconds, 1).at(0)) & 0x80, 0x80);
   SetEdits(TimeEdits, {"10", "20", "30"});
 
   Main<QPushButton>("btnWriteTime")->click();
 
   QCOMPARE(FLog->Messages(), QStringList());
-  QCOMPARE(static_cast<std::uint8_t>(ChipRegisters(udevice::RegSeconds, 1).at(0)) & 0x80, 0);
+  QCOMPARE(static_cast<std::uint8_t>(TBenchProgram::ChipRegisters(udevice::RegSeconds, 1).at(0)) & 0x80, 0);
   QCOMPARE(BitRowText(Main<Whexgrd::TDrawGrid>("grdSeconds")).at(0), QLatin1Char('0'));
 }
 
@@ -268,7 +259,7 @@ void TestWritesOnBench::gridEditsWaitForAWrite() {
     ram[i] = static_cast<char>(0xC0 ^ (i * 7));
   }
   Main<QPushButton>("btnRefreshAll")->click();
-  const QByteArray before = ChipRegisters(0, udevice::RamLast + 1);
+  const QByteArray before = TBenchProgram::ChipRegisters(0, udevice::RamLast + 1);
   QCOMPARE(before.size(), udevice::RamLast + 1);
 
   // A clock register keeps its byte, the RAM takes the edit; the chip has neither.
@@ -278,13 +269,14 @@ void TestWritesOnBench::gridEditsWaitForAWrite() {
     Type(udevice::RamFirst + i, static_cast<std::uint8_t>(ram.at(i)));
   }
   QCOMPARE(Shown(8), static_cast<std::uint8_t>(ram.at(0)));
-  QCOMPARE(ChipRegisters(udevice::RamFirst, ram.size()), before.mid(udevice::RamFirst));
+  QCOMPARE(TBenchProgram::ChipRegisters(udevice::RamFirst, ram.size()), before.mid(udevice::RamFirst));
 
   Main<QPushButton>("btnWriteNVRAM")->click();
 
   QCOMPARE(FLog->Messages(), QStringList());
-  QCOMPARE(ChipRegisters(udevice::RamFirst, ram.size()), ram);
-  QCOMPARE(static_cast<std::uint8_t>(ChipRegisters(5, 1).at(0)), static_cast<std::uint8_t>(before.at(5)));
+  QCOMPARE(TBenchProgram::ChipRegisters(udevice::RamFirst, ram.size()), ram);
+  QCOMPARE(static_cast<std::uint8_t>(TBenchProgram::ChipRegisters(5, 1).at(0)),
+           static_cast<std::uint8_t>(before.at(5)));
 
   // Write Selected sends the current byte only.
   Type(9, 0x5A);
@@ -293,7 +285,7 @@ void TestWritesOnBench::gridEditsWaitForAWrite() {
   Main<QPushButton>("btnWriteSelected")->click();
 
   QCOMPARE(FLog->Messages(), QStringList());
-  QCOMPARE(ChipRegisters(9, 2), QByteArray::fromHex("5A") + ram.mid(2, 1));
+  QCOMPARE(TBenchProgram::ChipRegisters(9, 2), QByteArray::fromHex("5A") + ram.mid(2, 1));
   // The read-back replaced the unsent edit.
   QCOMPARE(Shown(10), static_cast<std::uint8_t>(ram.at(2)));
 
@@ -338,7 +330,7 @@ void TestWritesOnBench::ramWritesWaitForASuccessfulRead() {
   Grid()->SetAdr(udevice::RamFirst);
   writeNvram->click();
   writeSelected->click();
-  QCOMPARE(static_cast<std::uint8_t>(ChipRegisters(udevice::RamFirst, 1).at(0)), 0xA5);
+  QCOMPARE(static_cast<std::uint8_t>(TBenchProgram::ChipRegisters(udevice::RamFirst, 1).at(0)), 0xA5);
 
   Main<QPushButton>("btnRefreshAll")->click();
   QVERIFY(writeNvram->isEnabled());

@@ -230,6 +230,55 @@ class TDrawGridTest : public QObject {
     QCOMPARE(grid_->Col(), 1);
   }
 
+  // Tab and Shift+Tab reach a grid, from either side, and leave a grid that
+  // does not ask for goTabs, from the grid itself or from its editor; the
+  // other keys still move between cells.
+  void tabEntersAndLeavesTheGridUnlessItUsesTabs_data() {
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("toCol");
+    const int editor = goEditing | goAlwaysShowEditor;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("tab in") << 0 << "before" << int(Qt::Key_Tab) << 0 << "grid" << 2;
+    QTest::newRow("tab in, editor shown") << editor << "before" << int(Qt::Key_Tab) << 0 << "grid" << 2;
+    QTest::newRow("shift+tab in, editor shown") << editor << "after" << int(Qt::Key_Tab) << shift << "grid" << 2;
+    QTest::newRow("tab out") << 0 << "grid" << int(Qt::Key_Tab) << 0 << "after" << 2;
+    QTest::newRow("shift+tab out") << 0 << "grid" << int(Qt::Key_Tab) << shift << "before" << 2;
+    QTest::newRow("tab out of the editor") << editor << "grid" << int(Qt::Key_Tab) << 0 << "after" << 2;
+    QTest::newRow("backtab out of the editor") << editor << "grid" << int(Qt::Key_Backtab) << 0 << "before" << 2;
+    QTest::newRow("right") << 0 << "grid" << int(Qt::Key_Right) << 0 << "grid" << 3;
+    QTest::newRow("home in the editor") << editor << "grid" << int(Qt::Key_Home) << 0 << "grid" << 1;
+    QTest::newRow("tab with goTabs") << int(goTabs) << "grid" << int(Qt::Key_Tab) << 0 << "grid" << 3;
+  }
+  void tabEntersAndLeavesTheGridUnlessItUsesTabs() {
+    QFETCH(int, options);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focus);
+    QFETCH(int, toCol);
+    Show(TGridOptions(options));
+    auto* before = new QLineEdit(form_.get());
+    auto* after = new QLineEdit(form_.get());
+    before->move(0, 150);
+    after->move(200, 150);
+    before->show();
+    after->show();
+    QWidget::setTabOrder(before, grid_);
+    QWidget::setTabOrder(grid_, after);
+    grid_->SetCol(2);
+    const QMap<QString, QWidget*> widgets = {{"before", before}, {"after", after}, {"grid", grid_}};
+    widgets.value(from)->setFocus();
+    Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(widgets.value(focus)->hasFocus(), qPrintable(focus));
+    QCOMPARE(grid_->Col(), toCol);
+  }
+
+  void aNewGridHasNoOptions() { QCOMPARE(TDrawGrid().Options(), TGridOptions()); }
+
   void aClickMovesToTheCell() {
     Show(goEditing);
     QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(3, 2).center());

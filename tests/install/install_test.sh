@@ -25,7 +25,7 @@ readelf -d "$prefix/$libdir/libwirelink.so.1.0.0" | grep -q 'SONAME.*\[libwireli
 # The programs find the library in their own prefix and nowhere in the build tree.
 for program in horalux horalux_demo; do
   rpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*\(RUNPATH\|RPATH\).*\[\(.*\)\]/\2/p')
-  [ "$rpath" = "\$ORIGIN/../$libdir" ] || fail "$program has RPATH '$rpath'"
+  [ "$rpath" = "\$ORIGIN/../$libdir:\$ORIGIN" ] || fail "$program has RPATH '$rpath'"
 done
 
 # The C example through pkg-config, compiled against the installed tree only.
@@ -59,4 +59,11 @@ desktop=$prefix/share/applications/horalux_demo.desktop
 grep -qx 'Exec=horalux_demo' "$desktop" || fail "desktop entry does not start horalux_demo"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$desktop"; fi
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/horalux_demo.svg" || fail "icon is not an SVG"
+
+# Manual pages and completion; the files only a Debian package carries stay out.
+for page in man1/horalux.1.gz man1/horalux_demo.1.gz man3/wirelink.3.gz; do
+  gzip -t "$prefix/share/man/$page" || fail "manual page $page"
+done
+grep -q 'complete -F _horalux horalux' "$prefix/share/bash-completion/completions/horalux" || fail "no bash completion"
+[ ! -e "$prefix/share/doc/horalux" ] && [ ! -e "$prefix/share/lintian" ] || fail "Debian files in a plain install"
 echo "install tree OK"

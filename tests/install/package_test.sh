@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder with CPack, unpacks it into
-# a throwaway root (dpkg -x) and checks its fields, its file list and that
-# its programs run from there.
+# Builds the Debian packages from the build folder with CPack and checks what
+# a user gets: the four packages, their fields and exact dependencies, the
+# library's shlibs and symbols, each package's file list, that they install
+# together into a throwaway root (dpkg --root; dpkg -x for each when not run
+# as root) and run from there, and that lintian finds no error or warning.
 #   package_test.sh BUILD_DIR LIBDIR VERSION
 set -euo pipefail
 build=$1 libdir=$2 version=$3
@@ -9,48 +11,153 @@ build=$1 libdir=$2 version=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-unset WIRELINK_SIM_FAULT WIRELINK_SIM_STATE WIRELINK_SIM_TRACE WIRELINK_SIM_PORT WIRELINK_SIM_SUBADDRESS
+unset WIRELINK_SIM_FAULT WIRELINK_SIM_STATE WIRELINK_SIM_TRACE WIRELINK_SIM_PORT WIRELINK_SIM_SUBADDRESS WIRELINK_BACKEND
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" \
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
   || { cat "$scratch/cpack.log"; fail "cpack failed"; }
-deb=$(find "$scratch/out" -maxdepth 1 -name 'horalux_*.deb')
-[ "$(basename "$deb")" = "horalux_${version}_$(dpkg --print-architecture).deb" ] || fail "package file '$deb'"
+arch=$(dpkg --print-architecture)
+packages=(libwirelink1 libwirelink-dev horalux horalux-demo)
+debs=()
+for package in "${packages[@]}"; do debs+=("$scratch/out/${package}_${version}_$arch.deb"); done
+[ "$(cd "$scratch/out" && ls ./*.deb | sed 's|^\./||' | sort)" = "$(printf '%s\n' "${debs[@]##*/}" | sort)" ] \
+  || fail "packages written: $(ls "$scratch/out"/*.deb)"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = horalux ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-depends=$(field Depends)
-names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
-  grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed: $depends"
-done
+deb() { echo "$scratch/out/${1}_${version}_$arch.deb"; }
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+# The package names in a Depends field, one a line.
+names() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/ //g' | sed '/^$/d'; }
+same_library="libwirelink1 (= $version)"
 
-root=$scratch/root
-dpkg -x "$deb" "$root"
-(cd "$root" && find . ! -type d | sed 's|^\./||' | sort) >"$scratch/files"
-sort >"$scratch/expected" <<LIST
-usr/bin/horalux
-usr/bin/horalux_demo
-usr/include/wirelink.h
-usr/$libdir/cmake/wirelink/wirelinkConfig.cmake
-usr/$libdir/cmake/wirelink/wirelinkConfigVersion.cmake
-usr/$libdir/cmake/wirelink/wirelinkTargets-relwithdebinfo.cmake
-usr/$libdir/cmake/wirelink/wirelinkTargets.cmake
-usr/$libdir/libwirelink.so
+while read -r package section needed; do
+  [ "$(field "$package" Package)" = "$package" ] || fail "$package: Package: $(field "$package" Package)"
+  [ "$(field "$package" Version)" = "$version" ] || fail "$package: Version: $(field "$package" Version)"
+  [ "$(field "$package" Section)" = "$section" ] || fail "$package: Section: $(field "$package" Section)"
+  [ "$(field "$package" Source)" = horalux ] || fail "$package: Source: $(field "$package" Source)"
+  [ -n "$(field "$package" Maintainer)" ] || fail "$package: no Maintainer"
+  depends=$(field "$package" Depends)
+  for name in $needed; do
+    grep -qxF "$name" <(names "$depends") || fail "$package: Depends lacks $name: $depends"
+  done
+  # Every package but the library's own needs exactly this build's library.
+  if [ "$package" != libwirelink1 ]; then
+    tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -qxF "$same_library" \
+      || fail "$package: Depends lacks '$same_library': $depends"
+  fi
+  if [ "$package" != horalux-demo ]; then
+    ! grep -qi qt <<<"$depends" || fail "$package depends on Qt: $depends"
+  fi
+done <<LIST
+libwirelink1 libs libc6 libstdc++6
+libwirelink-dev libdevel libwirelink1
+horalux electronics libc6 libstdc++6 libwirelink1
+horalux-demo electronics libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libwirelink1
+LIST
+[ "$(field libwirelink-dev Depends)" = "$same_library" ] || fail "libwirelink-dev: Depends: $(field libwirelink-dev Depends)"
+
+# The library's control files: shlibs for any 1.x, symbols for exactly the
+# eight functions it exports.
+control=$scratch/control
+dpkg-deb -e "$(deb libwirelink1)" "$control"
+[ "$(cat "$control/shlibs")" = "libwirelink 1 libwirelink1 (>= $version)" ] || fail "shlibs: $(cat "$control/shlibs")"
+grep -qx 'activate-noawait ldconfig' "$control/triggers" || fail "libwirelink1 does not activate the ldconfig trigger"
+dpkg-deb -x "$(deb libwirelink1)" "$scratch/library"
+exported=$(nm -D --defined-only "$scratch/library/usr/$libdir/libwirelink.so.1" | awk '{print $3 "@Base"}' | sort)
+listed=$(sed -n 's/^ \([^ ]*\) .*/\1/p' "$control/symbols" | sort)
+[ "$exported" = "$listed" ] || fail "symbols file lists '$listed', the library exports '$exported'"
+[ "$(wc -l <<<"$exported")" -eq 8 ] || fail "the library exports $(wc -l <<<"$exported") symbols"
+
+# Each package's files.
+contents() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | sed 's|^\./||; /\/$/d' | sort; }
+expected() { sed '/^$/d' | sort; }
+diff -u <(expected <<LIST
 usr/$libdir/libwirelink.so.1
 usr/$libdir/libwirelink.so.1.0.0
+usr/share/doc/libwirelink1/changelog.gz
+usr/share/doc/libwirelink1/copyright
+usr/share/lintian/overrides/libwirelink1
+LIST
+) <(contents libwirelink1) || fail "libwirelink1: unexpected file list"
+config=$(contents libwirelink-dev | sed -n 's|.*/\(wirelinkTargets-[a-z]*\.cmake\)$|\1|p')
+diff -u <(expected <<LIST
+usr/include/wirelink.h
+usr/$libdir/libwirelink.so
 usr/$libdir/pkgconfig/wirelink.pc
+usr/$libdir/cmake/wirelink/wirelinkConfig.cmake
+usr/$libdir/cmake/wirelink/wirelinkConfigVersion.cmake
+usr/$libdir/cmake/wirelink/wirelinkTargets.cmake
+usr/$libdir/cmake/wirelink/${config:-wirelinkTargets-CONFIG.cmake}
+usr/share/doc/libwirelink-dev/changelog.gz
+usr/share/doc/libwirelink-dev/copyright
+usr/share/doc/libwirelink-dev/examples/read_clock.c
+usr/share/man/man3/wirelink.3.gz
+LIST
+) <(contents libwirelink-dev) || fail "libwirelink-dev: unexpected file list"
+diff -u <(expected <<LIST
+usr/bin/horalux
+usr/share/bash-completion/completions/horalux
+usr/share/doc/horalux/README.Debian
+usr/share/doc/horalux/changelog.gz
+usr/share/doc/horalux/copyright
+usr/share/man/man1/horalux.1.gz
+LIST
+) <(contents horalux) || fail "horalux: unexpected file list"
+diff -u <(expected <<LIST
+usr/bin/horalux_demo
 usr/share/applications/horalux_demo.desktop
 usr/share/icons/hicolor/scalable/apps/horalux_demo.svg
+usr/share/doc/horalux-demo/README.Debian
+usr/share/doc/horalux-demo/changelog.gz
+usr/share/doc/horalux-demo/copyright
+usr/share/man/man1/horalux_demo.1.gz
 LIST
-# The per-configuration targets file is named after the build type.
-sed -i "s|wirelinkTargets-relwithdebinfo|$(cd "$root/usr/$libdir/cmake/wirelink" && ls wirelinkTargets-*.cmake | sed 's/\.cmake$//')|" "$scratch/expected"
-diff -u "$scratch/expected" "$scratch/files" || fail "unexpected file list"
-[ "$(readlink "$root/usr/$libdir/libwirelink.so.1")" = libwirelink.so.1.0.0 ] || fail "libwirelink.so.1 is no link"
+) <(contents horalux-demo) || fail "horalux-demo: unexpected file list"
 
-# The unpacked programs run and find the unpacked library.
+# All four into one throwaway root. Its package database is empty, so the
+# system's libraries do not count as installed there: --force-depends.
+root=$scratch/root
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  # The library's maintainer scripts do nothing; the root has no shell to run
+  # them in.
+  dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1 \
+    || { cat "$scratch/dpkg.log"; fail "dpkg --root -i failed"; }
+  for package in "${packages[@]}"; do
+    [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$package")" = "install ok installed" ] \
+      || fail "$package is not installed in the throwaway root"
+  done
+else
+  echo "not root: unpacking with dpkg -x instead of installing with dpkg --root"
+  for package_file in "${debs[@]}"; do dpkg -x "$package_file" "$root"; done
+fi
+[ "$(readlink "$root/usr/$libdir/libwirelink.so.1")" = libwirelink.so.1.0.0 ] || fail "libwirelink.so.1 is no link"
+[ "$(readlink "$root/usr/$libdir/libwirelink.so")" = libwirelink.so.1 ] || fail "libwirelink.so is no link"
+
+# The programs run from the root and find the library there.
 [ "$("$root/usr/bin/horalux" --version)" = "horalux $version" ] || fail "horalux --version"
-"$root/usr/bin/horalux" --backend sim selftest >/dev/null || fail "unpacked horalux selftest"
-echo "package OK"
+[ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/horalux_demo" --version)" = \
+  "horalux_demo (Horalux SMBus Test Application) $version" ] || fail "horalux_demo --version"
+LD_DEBUG=libs "$root/usr/bin/horalux" --backend sim selftest 2>"$scratch/ld.log" >/dev/null \
+  || fail "horalux selftest from the root"
+loaded=$(sed -n 's/.*calling init: \(.*libwirelink\.so\.1\)$/\1/p' "$scratch/ld.log")
+[ -n "$loaded" ] && [ "$loaded" -ef "$root/usr/$libdir/libwirelink.so.1" ] \
+  || fail "horalux loaded '$loaded', not the library of the root"
+
+# Removing them leaves nothing behind.
+if [ "$(id -u)" -eq 0 ]; then
+  dpkg --root="$root" --log=/dev/null --force-script-chrootless --purge "${packages[@]}" >"$scratch/dpkg.log" 2>&1 \
+    || { cat "$scratch/dpkg.log"; fail "dpkg --root --purge failed"; }
+  left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*')
+  [ -z "$left" ] || fail "left behind after purging: $left"
+fi
+
+# lintian: no error and no warning; what cannot be fixed is overridden in
+# the package with its reason.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup)"
+# A build for a prefix other than /usr (scripts/package builds for /usr) has
+# no multiarch library folder, so its pkg-config file lies in lib/pkgconfig.
+suppress=()
+[[ $libdir == */* ]] || suppress=(--suppress-tags pkg-config-unavailable-for-cross-compilation)
+lintian --fail-on error,warning "${suppress[@]}" "${debs[@]}" >"$scratch/lintian.log" 2>&1 \
+  || { cat "$scratch/lintian.log"; fail "lintian"; }
+echo "packages OK"

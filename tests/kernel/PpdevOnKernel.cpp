@@ -6,11 +6,13 @@
 // driver.
 //
 // QEMU's port lets no device drive the status lines, so no I2C conversation
-// happens here; that is the simulated bench's part.
+// happens on it; that is the simulated bench's part. The i2c-dev back-end then
+// talks to i2c-stub's chip on an SMBus-only adapter (I2cDevOnKernel.cpp).
 //
 // One line per check, then "N passed, M failed", then the machine powers off.
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "GuestMachine.h"
+#include "I2cDevOnKernel.h"
 #include "ParallelPort.h"
 #include "backends/PpdevDriver.h"
 #include "backends/PpdevSystem.h"
@@ -41,6 +44,11 @@ constexpr int kControlLinesAndDirection = 0x2F;
 // The checks take a few seconds; a claim that never comes blocks for ever.
 constexpr int kChecksTimeoutS = 30;
 const char* const kParportProc = "/proc/sys/dev/parport/";
+// Open/close cycles: of the port layer, which does with the kernel all that
+// Initialize does, and of the exports, each of which also calibrates the
+// delay (seconds in an emulated machine).
+constexpr int kPortCycles = 100;
+constexpr int kExportCycles = 3;
 
 std::string Hex(int value) {
   if (value < 0) return "a failed read";
@@ -199,6 +207,34 @@ void Exports(Report& report) {
   report.CheckByte(ReadIoPort(kFirst), 0xF1, "the data lines stay as the engine left them: SDA high, SCL low (0xF1)");
 }
 
+// Opening and closing over and over leaves nothing behind: no descriptor, no
+// heap memory, no claim.
+void Cycles(Report& report) {
+  const auto descriptors = [] { return static_cast<int>(LinuxPpdevSystem().ListFolder("/proc/self/fd").size()); };
+  const int descriptorsBefore = descriptors();
+  const std::string residentBefore = FirstLine(ReadFile("/proc/self/statm"));
+  const size_t heapBefore = mallinfo2().uordblks;  // after every allocation of the measuring
+  bool opened = true;
+  for (int i = 0; i < kPortCycles && opened; ++i) {
+    ParallelPort port;
+    opened = port.Open(kFirst) == kPortOk;
+  }
+  for (int i = 0; i < kExportCycles && opened; ++i) {
+    BusHandle handle = nullptr;
+    opened = Initialize(kFirst, &handle) == WIRELINK_SUCCESS;
+    UnInitialize(&handle);
+  }
+  report.Check(opened, std::to_string(kPortCycles) + " port opens and closes and " + std::to_string(kExportCycles) +
+                           " Initialize/UnInitialize cycles on 0x378 succeed");
+  report.CheckCode(descriptors(), descriptorsBefore, "after the cycles as many descriptors are open as before");
+  report.CheckCode(static_cast<int32_t>(mallinfo2().uordblks - heapBefore), 0,
+                   "after the cycles the heap holds as many bytes as before");
+  std::printf("info: pages (size, resident, shared, ...) before '%s', after '%s'\n", residentBefore.c_str(),
+              FirstLine(ReadFile("/proc/self/statm")).c_str());
+  report.CheckText(ActiveDevice(0) + " " + std::to_string(OpenCount("/dev/parport0")), "none 0",
+                   "after the cycles nothing claims parport0 or keeps it open");
+}
+
 // Another program's open of the device is a device of its own to the kernel,
 // whose claim waits while someone else holds the port.
 void HeldElsewhere(Report& report) {
@@ -230,6 +266,11 @@ int main() {
     Registers(report);
     Exports(report);
     HeldElsewhere(report);
+    Cycles(report);
+  }
+  if (prepared) {
+    I2cDevChecks(
+        [&report](bool ok, const std::string& what, const std::string& detail) { report.Check(ok, what, detail); });
   }
   report.Finish();
   PowerOff();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Boots Debian's kernel under QEMU with two ISA parallel ports and the static
 # test program INIT as /init, and passes when its last line reports no failure.
+# Besides the parallel-port modules it loads i2c-dev and i2c-stub.
 #   ppdev_in_vm.sh INIT WORK_FOLDER
 # The kernel package (the one linux-image-amd64 depends on) is downloaded,
-# never installed; its kernel and three modules are kept in WORK_FOLDER, so
+# never installed; its kernel and five modules are kept in WORK_FOLDER, so
 # only the first run downloads. Exit 77 (skipped) when QEMU is missing, except
 # under CI, which must run it.
 set -euo pipefail
@@ -52,7 +53,12 @@ if [ -z "$version" ]; then
   exit 1
 fi
 kernel="$work/kernel/${package}_${version}"
+modules="parport parport_pc ppdev i2c-dev i2c-stub"
 
+# A cache from before a module was added to the list is made again.
+for module in $modules; do
+  [ -f "$kernel/$module.ko" ] || rm -f "$kernel/complete"
+done
 if [ ! -f "$kernel/complete" ]; then
   echo "downloading $package $version"
   download="$work/download"
@@ -65,9 +71,10 @@ if [ ! -f "$kernel/complete" ]; then
   fi
   dpkg-deb --fsys-tarfile "$download"/*.deb |
     tar -x -C "$download" --wildcards './boot/vmlinuz-*' \
-      '*/drivers/parport/parport.ko*' '*/drivers/parport/parport_pc.ko*' '*/drivers/char/ppdev.ko*'
+      '*/drivers/parport/parport.ko*' '*/drivers/parport/parport_pc.ko*' '*/drivers/char/ppdev.ko*' \
+      '*/drivers/i2c/i2c-dev.ko*' '*/drivers/i2c/i2c-stub.ko*'
   cp "$download"/boot/vmlinuz-* "$kernel/vmlinuz"
-  for module in parport parport_pc ppdev; do
+  for module in $modules; do
     file=$(find "$download" -name "$module.ko*" | head -n 1)
     case "$file" in
       *.ko) cp "$file" "$kernel/$module.ko" ;;
@@ -82,7 +89,7 @@ if [ ! -f "$kernel/complete" ]; then
   find "$work/kernel" -mindepth 1 -maxdepth 1 ! -name "${package}_${version}" -exec rm -rf {} +
 fi
 
-# The initramfs: the test program as /init and the three modules.
+# The initramfs: the test program as /init and the modules.
 root="$work/initramfs"
 rm -rf "$root"
 mkdir -p "$root/modules"

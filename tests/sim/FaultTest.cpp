@@ -2,6 +2,7 @@
 // variables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,53 @@ TEST(Faults, StuckSdaHoldsTheLineLow) {
   EXPECT_FALSE(f.bench.SdaHigh(0x378));
 }
 
+TEST(Faults, InterruptedReadHoldsSdaForTheLastThreeBitsOfItsByte) {
+  Fixture f("interrupted-read");
+  EXPECT_EQ(f.bench.ReadRegister(0x378) & 0x03, 0x01) << "the latch as the vanished master left it: SCL low";
+  // SDA before each clock with SDA released: three 0 bits, the acknowledge
+  // slot (released; the master does not acknowledge), then idle.
+  std::string levels;
+  for (int clock = 0; clock < 6; ++clock) {
+    levels += f.master.SdaHigh() ? 'H' : 'L';
+    f.master.Clock(true);
+  }
+  EXPECT_EQ(levels, "LLLHHH");
+}
+
+TEST(Faults, InterruptedReadWantsClocksBeforeAnyTransaction) {
+  struct Case {
+    const char* clearing;
+    std::function<void(TestMaster&)> clear;
+    bool firstWriteStored;
+  };
+  // count clocks with SDA released, then a STOP.
+  const auto clocksThenStop = [](int count) {
+    return [count](TestMaster& master) {
+      for (int i = 0; i < count; ++i) master.Clock(true);
+      master.Stop();
+    };
+  };
+  const Case cases[] = {
+      {"three clocks, no acknowledge, STOP", clocksThenStop(4), true},
+      // The STOP's first half is an acknowledge clock; the STOP ends the read.
+      {"three clocks, STOP", clocksThenStop(3), true},
+      {"nine clocks, STOP", clocksThenStop(9), true},
+      {"two clocks, STOP", clocksThenStop(2), false},
+      {"none", [](TestMaster&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clearing);
+    Fixture f("interrupted-read");
+    f.bench.PokeChipRegister(0x08, 0x11);
+    c.clear(f.master);
+    f.master.Write(0xD0, 0x08, {0x42});
+    EXPECT_EQ(f.bench.PeekChipRegister(0x08), c.firstWriteStored ? 0x42 : 0x11);
+    if (c.firstWriteStored) {
+      EXPECT_EQ(f.master.Read(0xD0, 0x08, 1), Bytes{0x42}) << "and then a normal chip";
+    }
+  }
+}
+
 TEST(Faults, FlakyRefusesEveryKthTransaction) {
   struct Case {
     const char* fault;
@@ -126,15 +174,16 @@ TEST(Faults, FlakyRefusesEveryKthTransaction) {
 TEST(Faults, ParsesValidLists) {
   struct Case {
     const char* text;
-    bool absent, nackAddress, stuckSda;
+    bool absent, nackAddress, stuckSda, interruptedRead;
     uint32_t nackDataByte, flakyEvery;
   };
   const Case cases[] = {
-      {"", false, false, false, 0, 0},
-      {"absent", true, false, false, 0, 0},
-      {"nack-addr", false, true, false, 0, 0},
-      {"stuck-sda,nack-data=65535", false, false, true, 65535, 0},
-      {"flaky=1,nack-addr,nack-data=007", false, true, false, 7, 1},
+      {"", false, false, false, false, 0, 0},
+      {"absent", true, false, false, false, 0, 0},
+      {"nack-addr", false, true, false, false, 0, 0},
+      {"stuck-sda,nack-data=65535", false, false, true, false, 65535, 0},
+      {"flaky=1,nack-addr,nack-data=007", false, true, false, false, 7, 1},
+      {"interrupted-read,flaky=2", false, false, false, true, 0, 2},
   };
   for (const Case& c : cases) {
     sim::FaultSet faults;
@@ -143,6 +192,7 @@ TEST(Faults, ParsesValidLists) {
     EXPECT_EQ(faults.absent, c.absent) << c.text;
     EXPECT_EQ(faults.nackAddress, c.nackAddress) << c.text;
     EXPECT_EQ(faults.stuckSda, c.stuckSda) << c.text;
+    EXPECT_EQ(faults.interruptedRead, c.interruptedRead) << c.text;
     EXPECT_EQ(faults.nackDataByte, c.nackDataByte) << c.text;
     EXPECT_EQ(faults.flakyEvery, c.flakyEvery) << c.text;
   }
@@ -180,6 +230,19 @@ TEST(BenchConfig, ReadsEveryVariable) {
   EXPECT_EQ(config.statePath, "");
 }
 
+TEST(BenchConfig, TakesAnyPortBaseThatFitsBesideTheLegacyOnes) {
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"E010", 0xE010}, {"0xd010", 0xD010}, {"3F8", 0x3F8}, {"1", 0x001},
+      {"FFFD", 0xFFFD}, {"37B", 0x37B},     {"375", 0x375}, {"278", 0x278},
+  };
+  for (const auto& [text, base] : cases) {
+    sim::BenchConfig config;
+    std::string error;
+    ASSERT_TRUE(sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_PORT", text}}), config, error)) << text << error;
+    EXPECT_EQ(config.chipPort, base) << text;
+  }
+}
+
 TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
   struct Case {
     const char* variable;
@@ -192,9 +255,11 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_SUBADDRESS", "1 ", "'1 '"},
       {"WIRELINK_SIM_SUBADDRESS", "0x1", "'0x1'"},
       {"WIRELINK_SIM_SUBADDRESS", "10", "'10'"},
-      {"WIRELINK_SIM_PORT", "3F8", "'3F8'"},
+      {"WIRELINK_SIM_PORT", "0", "'0'"},
       {"WIRELINK_SIM_PORT", "0x", "'0x'"},
-      {"WIRELINK_SIM_PORT", "888", "'888'"},
+      {"WIRELINK_SIM_PORT", "FFFE", "'FFFE'"},
+      {"WIRELINK_SIM_PORT", "379", "'379'"},
+      {"WIRELINK_SIM_PORT", "3BA", "'3BA'"},
       {"WIRELINK_SIM_PORT", "x378", "'x378'"},
       {"WIRELINK_SIM_PORT", " 378", "' 378'"},
       {"WIRELINK_SIM_PORT", "10378", "'10378'"},
@@ -219,6 +284,8 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_FAULT", "stuck-sda=", "'stuck-sda='"},
       {"WIRELINK_SIM_FAULT", "flaky=2,flaky=3", "'flaky'"},
       {"WIRELINK_SIM_FAULT", "absent,stuck-sda", "'absent'"},
+      {"WIRELINK_SIM_FAULT", "interrupted-read=3", "'interrupted-read=3'"},
+      {"WIRELINK_SIM_FAULT", "absent,interrupted-read", "'absent'"},
   };
   for (const Case& c : cases) {
     sim::BenchConfig config;

@@ -1,6 +1,13 @@
 // The chip's battery: the state file across bench instances.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +107,9 @@ TEST(StateFile, UnparsableFileIsMovedAsideAndTheChipStartsFresh) {
       valid.substr(0, valid.find("hours-12")) + "hours-12 yes\n" + valid.substr(valid.find("seconds")),
       valid.substr(0, valid.find("clock")) + "clock-offset-ns 12a\n" + valid.substr(valid.find("hours")),
       valid.substr(0, valid.size() - 3) + "\n",  // RAM one digit short
+      valid.substr(0, valid.find("clock")) + "clock-offset-ns 9223372036854775808\n" +
+          valid.substr(valid.find("hours")),
+      valid.substr(0, valid.find("clock")) + "clock-offset-ns -\n" + valid.substr(valid.find("hours")),
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -153,6 +163,151 @@ TEST(StateFile, FilesThatCannotBeSetUpAreReportedAndLeftAlone) {
     sim::Bench bench(config, clock);
     EXPECT_NE(bench.SetupError().find("t.vcd"), std::string::npos) << bench.SetupError();
   }
+}
+
+TEST(StateFile, ReadsLinesEndingInCrLf) {
+  sim::StoredState state;
+  state.clockOffsetNs = -kHourNs;
+  state.hours12 = true;
+  state.weekdayShift = 3;
+  state.control = 0x93;
+  state.ram[55] = 0x5A;
+  std::string text;
+  for (const char c : sim::FormatState(state)) {
+    text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  sim::StoredState parsed;
+  ASSERT_TRUE(sim::ParseState(text, parsed)) << text;
+  EXPECT_EQ(sim::FormatState(parsed), sim::FormatState(state));
+}
+
+TEST(StateFile, SecondCorruptFileKeepsTheFirstCopy) {
+  TempDir dir;
+  const std::string path = dir.File("chip.state");
+  auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+  for (const char* text : {"first\n", "second\n", "third\n"}) {
+    WriteText(path, text);
+    sim::Bench bench(StateConfig(path), clock);
+    EXPECT_EQ(bench.SetupError(), "");
+  }
+  EXPECT_EQ(ReadText(path + ".corrupt"), "first\n");
+  EXPECT_EQ(ReadText(path + ".corrupt.1"), "second\n");
+  EXPECT_EQ(ReadText(path + ".corrupt.2"), "third\n");
+}
+
+// The clock far from the host's in either direction, and a year byte the
+// calendar does not know: everything the battery keeps comes back.
+TEST(StateFile, KeepsTheBatteryWhateverTheChipsYear) {
+  struct Case {
+    uint8_t year;
+    uint8_t yearRead;  // an invalid year counts as the year its digits add up to
+  };
+  const Case cases[] = {{0x00, 0x00}, {0x58, 0x58}, {0x60, 0x60}, {0x99, 0x99}, {0xA5, 0x05}, {0xFF, 0x65}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "year byte 0x" << std::hex << int{c.year});
+    TempDir dir;
+    const std::string path = dir.File("chip.state");
+    {
+      auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+      sim::Bench bench(StateConfig(path), clock);
+      TestMaster master(bench);
+      ASSERT_TRUE(master.Write(0xD0, 8, RamPattern()));
+      // 10:20:30 PM in 12-hour mode, day of week 5, 14 March.
+      ASSERT_TRUE(master.Write(0xD0, 0, {0x30, 0x20, 0x70, 0x05, 0x14, 0x03, c.year, 0x93}));
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"chip.state"}) << ReadText(path);
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns + kHourNs);
+    sim::Bench bench(StateConfig(path), clock);
+    ASSERT_EQ(bench.SetupError(), "");
+    TestMaster master(bench);
+    EXPECT_EQ(master.Read(0xD0, 8, 56), RamPattern());
+    const Bytes clockRegisters = master.Read(0xD0, 0, 8).value_or(Bytes());
+    ASSERT_EQ(clockRegisters.size(), 8u);
+    EXPECT_EQ(Bytes(clockRegisters.begin(), clockRegisters.begin() + 4), (Bytes{0x30, 0x20, 0x71, 0x05}));
+    if (c.year <= 0x99) {
+      EXPECT_EQ(Bytes(clockRegisters.begin() + 4, clockRegisters.end()), (Bytes{0x14, 0x03, c.year, 0x93}));
+    } else {
+      EXPECT_EQ(clockRegisters[6], c.yearRead);
+      EXPECT_EQ(clockRegisters[7], 0x93);
+    }
+  }
+}
+
+// Only a regular file is a state file: anything else at the path fails the
+// set-up with the reason, and is neither read, replaced nor moved aside.
+TEST(StateFile, PathsThatAreNotRegularFilesAreRefusedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"link-to-file", "a symbolic link"},
+      {"link-to-nothing", "a symbolic link"},
+      {"link-to-device", "a symbolic link"},
+      {"fifo", "a FIFO"},
+      {"device", "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "device" && ::geteuid() != 0) {
+      continue;  // making a device node needs root
+    }
+    TempDir dir;
+    const std::string path = dir.File(c.name);
+    const std::string valid = sim::FormatState(sim::StoredState{});
+    WriteText(dir.File("target"), valid);
+    const std::string name = c.name;
+    int madeNode = 0;
+    if (name == "link-to-file") madeNode = ::symlink("target", path.c_str());
+    if (name == "link-to-nothing") madeNode = ::symlink("nothing", path.c_str());
+    if (name == "link-to-device") madeNode = ::symlink("/dev/null", path.c_str());
+    if (name == "fifo") madeNode = ::mkfifo(path.c_str(), 0600);
+    if (name == "device") madeNode = ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3));
+    ASSERT_EQ(madeNode, 0);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+    auto made = std::async(std::launch::async, [&] {
+      sim::Bench bench(StateConfig(path), clock);
+      return bench.SetupError();
+    });
+    if (made.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the bench waits on the FIFO";
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
+    }
+    const std::string error = made.get();
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadText(dir.File("target")), valid);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{c.name, "target"}));
+  }
+}
+
+TEST(StateFile, AFolderThatCannotTakeTheFileFailsTheSetUp) {
+  TempDir dir;
+  std::vector<std::string> paths = {dir.File("missing/chip.state")};
+  WriteText(dir.File("plain"), "");
+  paths.push_back(dir.File("plain/chip.state"));
+  if (::geteuid() != 0) {  // root writes into any folder
+    std::filesystem::create_directory(dir.File("read-only"));
+    std::filesystem::permissions(dir.File("read-only"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    paths.push_back(dir.File("read-only/chip.state"));
+  }
+  auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    sim::Bench bench(StateConfig(path), clock);
+    EXPECT_NE(bench.SetupError().find(path), std::string::npos) << bench.SetupError();
+    EXPECT_TRUE(bench.HasChip());
+  }
+  std::error_code ignored;
+  std::filesystem::permissions(dir.File("read-only"), std::filesystem::perms::owner_all, ignored);
 }
 
 }  // namespace

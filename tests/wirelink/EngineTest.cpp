@@ -1,6 +1,8 @@
 // The bit-bang engine against a fake port that records the bus.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "FakeBus.h"
@@ -77,7 +79,7 @@ TEST_F(EngineTest, ReadsAcknowledgeEveryByteButTheLast) {
   }
 }
 
-TEST_F(EngineTest, StatusAlwaysLowAcknowledgesEverythingAndReadsZeros) {
+TEST_F(EngineTest, StatusLowThroughATransactionAcknowledgesEverythingAndReadsZeros) {
   std::vector<uint8_t> buffer(4, 0x77);
   EXPECT_TRUE(device->ReadRegisters(0, 0, 4, buffer.data(), nullptr, 0));
   EXPECT_EQ(buffer, std::vector<uint8_t>(4, 0x00));
@@ -107,8 +109,9 @@ TEST_F(EngineTest, UnacknowledgedReadAddressLeavesTheBufferUntouched) {
 }
 
 TEST_F(EngineTest, FailedStatusReadDuringAByteFailsTheReadWithAStop) {
-  // Enough status reads for three acknowledges and three bits of the byte.
-  bus->statusReadsBeforeFailure = 6;
+  // Enough status reads for the bus check, three acknowledges and three bits
+  // of the byte.
+  bus->statusReadsBeforeFailure = 7;
   std::vector<uint8_t> buffer(2, 0x5A);
   EXPECT_FALSE(device->ReadRegisters(0, 0, 2, buffer.data(), nullptr, 0));
   EXPECT_EQ(buffer[0], 0x5A);
@@ -117,9 +120,10 @@ TEST_F(EngineTest, FailedStatusReadDuringAByteFailsTheReadWithAStop) {
 }
 
 TEST_F(EngineTest, FailedStatusReadIsNoAcknowledge) {
-  bus->failStatusReads = true;
+  bus->statusReadsBeforeFailure = 1;  // the bus check reads; every acknowledge sample fails
   const uint8_t value = 1;
   EXPECT_FALSE(device->WriteRegisters(0, 0, 1, &value, nullptr, 0));
+  EXPECT_EQ(bus->Trace(), "+1 S D0n +0 P");
 }
 
 TEST_F(EngineTest, DataBitsTwoToSevenSurviveEveryLineChange) {
@@ -130,6 +134,116 @@ TEST_F(EngineTest, DataBitsTwoToSevenSurviveEveryLineChange) {
   EXPECT_GT(bus->dataWrites, 100);
   EXPECT_FALSE(bus->upperBitsChanged);
   EXPECT_EQ(bus->dataLatch & 0xFC, 0xA8);
+}
+
+TEST_F(EngineTest, FreeBusCostsOneStatusReadPerTransactionAndNothingOnTheWire) {
+  struct Case {
+    bool write;
+    uint32_t count;
+    const char* trace;
+    int statusReads;  // acknowledges + bits read + one check per transaction
+  };
+  const Case cases[] = {
+      {true, 1, "+1 S D0n 10n 00n +0 P +0 P", 3 + 1},
+      {true, 5, "+1 S D0n 10n 00n 00n 00n 00n +0 P +1 S D0n 14n 00n +0 P +0 P", 9 + 2},
+      {true, 0, "+0 P", 0},
+      {false, 2, "+1 S D0n 10n +1 S D1n FFa FFa P", 3 + 16 + 1},
+  };
+  for (const Case& c : cases) {
+    bus->conditions.clear();
+    bus->statusReads = 0;
+    std::vector<uint8_t> bytes(c.count, 0x00);
+    EXPECT_TRUE(c.write ? device->WriteRegisters(0, 0x10, c.count, bytes.data(), nullptr, 0)
+                        : device->ReadRegisters(0, 0x10, c.count, bytes.data(), nullptr, 0));
+    EXPECT_EQ(bus->Trace(), c.trace);
+    EXPECT_EQ(bus->statusReads, c.statusReads) << c.trace;
+  }
+}
+
+// A fresh fake port and connection for each case.
+struct Rig {
+  FakeDriverService service;
+  std::vector<uint32_t> pausesMs;
+  LptDevice device{0, [this](uint32_t ms) { pausesMs.push_back(ms); }};
+  FakeBus* bus = nullptr;
+
+  Rig() {
+    EXPECT_EQ(device.Open(FakeBus::kBase), 0);
+    bus = service.bus;
+    bus->conditions.clear();
+    pausesMs.clear();
+  }
+};
+
+std::string Repeated(const char* token, int times) {
+  std::string joined;
+  for (int i = 0; i < times; ++i) joined += (i == 0 ? "" : " ") + std::string(token);
+  return joined;
+}
+
+TEST(BusClear, HeldSdaIsClockedFreeThenStoppedOrTheTransferFails) {
+  const std::string cleared3 = "+1 +1 +1 +0 P ";
+  const std::string cleared9 = Repeated("+1", 9) + " +0 P ";
+  struct Case {
+    int heldPulses;  // negative: held for good
+    bool write;
+    bool ok;
+    std::string trace;
+    size_t pauses;
+  };
+  const Case cases[] = {
+      {3, false, true, cleared3 + "+1 S D0n 10n +1 S D1n FFa P", 2},
+      {3, true, true, cleared3 + "+1 S D0n 10n 5An +0 P +0 P", 3},
+      {1, false, true, "+1 +0 P +1 S D0n 10n +1 S D1n FFa P", 2},
+      {9, true, true, cleared9 + "+1 S D0n 10n 5An +0 P +0 P", 3},
+      {10, false, false, Repeated("+1", 9), 0},
+      {-1, false, false, Repeated("+1", 9), 0},
+      {-1, true, false, Repeated("+1", 9), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "held for " << c.heldPulses << (c.write ? ", write" : ", read"));
+    Rig rig;
+    rig.bus->HoldSdaLow(c.heldPulses);
+    // Once free, the device acknowledges every byte and sends 0xFF.
+    rig.bus->sdaLowAnswer = [](const FakeBus& fake) { return fake.Segment() == 0 || fake.AckingFrame() == 0; };
+    uint8_t byte = 0x5A;
+    if (c.write) {
+      EXPECT_EQ(rig.device.WriteRegisters(0, 0x10, 1, &byte, nullptr, 0), c.ok);
+    } else {
+      EXPECT_EQ(rig.device.ReadRegisters(0, 0x10, 1, &byte, nullptr, 0), c.ok);
+      EXPECT_EQ(byte, c.ok ? 0xFF : 0x5A) << "a held bus leaves the buffer alone";
+    }
+    EXPECT_EQ(rig.bus->Trace(), c.trace);
+    EXPECT_EQ(rig.pausesMs.size(), c.pauses);
+    EXPECT_EQ(rig.bus->dataLatch & 0x03, 0x01) << "SCL low, SDA released";
+  }
+}
+
+TEST(BusClear, FailedStatusReadDuringTheCheckFailsTheTransfer) {
+  struct Case {
+    int heldPulses;
+    int readsBeforeFailure;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {0, 0, ""},       // the first look at SDA fails
+      {-1, 0, ""},      // the same on a held bus
+      {3, 2, "+1 +1"},  // fails after the second clearing clock
+  };
+  for (const Case& c : cases) {
+    for (const bool write : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.trace << (write ? ", write" : ", read"));
+      Rig rig;
+      rig.bus->HoldSdaLow(c.heldPulses);
+      rig.bus->statusReadsBeforeFailure = c.readsBeforeFailure;
+      uint8_t byte = 0x5A;
+      EXPECT_FALSE(write ? rig.device.WriteRegisters(0, 0, 1, &byte, nullptr, 0)
+                         : rig.device.ReadRegisters(0, 0, 1, &byte, nullptr, 0));
+      EXPECT_EQ(byte, 0x5A);
+      EXPECT_EQ(rig.bus->Trace(), c.trace);
+      EXPECT_TRUE(rig.pausesMs.empty()) << "not even a STOP";
+    }
+  }
 }
 
 struct ProgressRecord {
@@ -178,6 +292,26 @@ TEST(Calibration, DelayCountIsLoopIterationsPerHalfBitPeriod) {
     g_ticks = 0;
     device.Calibrate(c.frequencyHz, SteppedClock);
     EXPECT_EQ(device.DelayCount(), c.delayCount) << c.frequencyHz << " Hz in " << c.elapsedMs << " ms";
+  }
+}
+
+// A calibration far too short (the machine was busy while it ran) must not
+// shorten a delay: each one lasts a half period by the monotonic clock.
+TEST(DelayFloor, ADelayLastsAHalfPeriodHoweverShortTheCalibration) {
+  const uint32_t calibrationsMs[] = {100000, 1000000};  // 5 and 0 loop iterations
+  for (const uint32_t elapsedMs : calibrationsMs) {
+    LptDevice device(-1, [](uint32_t) {});
+    g_elapsedMs = elapsedMs;
+    g_ticks = 0;
+    device.Calibrate(100000, SteppedClock);
+    ASSERT_LE(device.DelayCount(), 5);
+    for (int i = 0; i < 100; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      device.Delay();
+      const auto lasted = std::chrono::steady_clock::now() - start;
+      ASSERT_GE(lasted, std::chrono::nanoseconds(LptDevice::kHalfPeriodFloorNs))
+          << "delay count " << device.DelayCount();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "FakeBus.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace wirelink::testing {
 
@@ -14,7 +15,7 @@ bool FakeBus::Read(uint16_t address, uint8_t& value) {
       if (failStatusReads || (statusReadsBeforeFailure >= 0 && statusReads > statusReadsBeforeFailure)) {
         return false;
       }
-      const bool low = !sda || sdaLowAnswer(*this);
+      const bool low = !sda || heldPulses != 0 || (!stoppedBefore && sdaLowAnswer(*this));
       value = low ? 0x80 : 0x00;
       return true;
     }
@@ -57,27 +58,37 @@ void FakeBus::LinesChanged(bool newSda, bool newScl) {
     stoppedBefore = true;
   } else if (!scl && newScl) {
     bits.push_back(newSda ? '1' : '0');
+  } else if (scl && !newScl && heldPulses > 0) {
+    --heldPulses;
   }
   sda = newSda;
   scl = newScl;
 }
 
 void FakeBus::FlushBits() {
+  for (std::string& token : BitTokens()) conditions.push_back(std::move(token));
+  bits.clear();
+}
+
+std::vector<std::string> FakeBus::BitTokens() const {
+  std::vector<std::string> tokens;
   size_t at = 0;
-  for (; at + 9 <= bits.size(); at += 9) {
+  for (; !stoppedBefore && at + 9 <= bits.size(); at += 9) {
     unsigned byte = 0;
     for (size_t bit = 0; bit < 8; ++bit) byte = (byte << 1) | (bits[at + bit] == '1' ? 1u : 0u);
     char frame[8];
     std::snprintf(frame, sizeof frame, "%02X%c", byte, bits[at + 8] == '1' ? 'n' : 'a');
-    conditions.push_back(frame);
+    tokens.push_back(frame);
   }
-  for (; at < bits.size(); ++at) conditions.push_back(std::string("+") + bits[at]);
-  bits.clear();
+  for (; at < bits.size(); ++at) tokens.push_back(std::string("+") + bits[at]);
+  return tokens;
 }
 
 std::string FakeBus::Trace() const {
   std::string joined;
-  for (const std::string& token : conditions) {
+  std::vector<std::string> tokens = conditions;
+  for (std::string& token : BitTokens()) tokens.push_back(std::move(token));
+  for (const std::string& token : tokens) {
     if (!joined.empty()) joined += ' ';
     joined += token;
   }

@@ -3,11 +3,13 @@
 //   "S"  START (SDA falls while SCL is high)
 //   "P"  STOP  (SDA rises while SCL is high)
 //   between them, the bits the master leaves on SDA at each SCL rise, grouped
-//   in frames of nine: "D0n" is the byte D0 with SDA released on the ninth
-//   clock, "FFa" a byte followed by SDA low on the ninth clock; leftover
-//   bits follow as "+0"/"+1".
-// The status register answers from a script, so tests decide when the device
-// acknowledges.
+//   in frames of nine within a transaction: "D0n" is the byte D0 with SDA
+//   released on the ninth clock, "FFa" a byte followed by SDA low on the
+//   ninth clock; leftover bits, and every clock outside a transaction (from
+//   a STOP to the next START), show as "+0"/"+1".
+// The status register answers from a script within a transaction, so tests
+// decide when the device acknowledges. Outside one SDA is free unless the
+// device was told to hold it.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,14 @@ class FakeBus : public PortDriver {
  public:
   static constexpr uint16_t kBase = 0x378;
 
-  // What status bit 7 reads (1: SDA low). Default: always low, so every
-  // acknowledge comes and every byte reads 0x00.
+  // What status bit 7 reads (1: SDA low) while a transaction is open.
+  // Default: always low, so every acknowledge comes and every byte reads 0x00.
   std::function<bool(const FakeBus&)> sdaLowAnswer = [](const FakeBus&) { return true; };
+
+  // Makes the device hold SDA low from now on, as one whose master vanished
+  // in the middle of a byte: it lets go when SCL has fallen that many times,
+  // never when pulses is negative.
+  void HoldSdaLow(int pulses) { heldPulses = pulses; }
 
   uint8_t dataLatch = 0xA8;  // bits 2-7 must survive every line change
   uint8_t controlRaw = 0x00;
@@ -40,6 +47,7 @@ class FakeBus : public PortDriver {
   int starts = 0;
   int stops = 0;
   int dataWrites = 0;
+  int statusReads = 0;
   int attaches = 0;
   int detaches = 0;
   bool upperBitsChanged = false;
@@ -65,13 +73,15 @@ class FakeBus : public PortDriver {
  private:
   void LinesChanged(bool sda, bool scl);
   void FlushBits();
+  // The pending bits as tokens: frames of nine within a transaction.
+  std::vector<std::string> BitTokens() const;
 
   bool sda = true;
   bool scl = true;
   std::string bits;
   int segment = 0;
   bool stoppedBefore = true;
-  int statusReads = 0;
+  int heldPulses = 0;  // SCL falls until the device lets SDA go; negative: never
 };
 
 // Puts a FakeBus in place of the platform's driver for one test, and counts

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <string>
@@ -110,6 +111,23 @@ TEST_F(LibraryOnBench, PortsWithoutTheChipAndAddressesWithoutAPort) {
   EXPECT_EQ(none, nullptr);
 }
 
+// A PCI Express card's port at a base of its own: the bench adds it, with the
+// chip on its bus; the legacy ports stay, empty.
+TEST_F(LibraryOnBench, AChipOnACardAtAnyBase) {
+  UseBench("", "E010");
+  Open(0xE010);
+  uint8_t image[70] = {};
+  ASSERT_EQ(ReadBuffer(bus, 0, 0, image, 70, nullptr, 0), WIRELINK_SUCCESS);
+  EXPECT_GE(image[4], 0x01) << "day of month counts from 1";
+  BusHandle legacy = nullptr;
+  ASSERT_EQ(Initialize(0x378, &legacy), WIRELINK_SUCCESS);
+  uint8_t byte = 0x77;
+  EXPECT_EQ(ReadByte(legacy, 0, 0, &byte), WIRELINK_NO_ACK);
+  UnInitialize(&legacy);
+  BusHandle none = nullptr;
+  EXPECT_EQ(Initialize(0xD010, &none), WIRELINK_PORT_UNAVAILABLE);
+}
+
 TEST_F(LibraryOnBench, WrongSubAddressIsNotAcknowledged) {
   UseBench();
   Open();
@@ -128,9 +146,9 @@ TEST_F(LibraryOnBench, MalformedBenchSettingsFailTheOpen) {
 // Faults of the chip as the exports report them.
 struct FaultCase {
   const char* faults;
-  int32_t writeResult;  // SendBuffer of three bytes at 8
-  int32_t readResult;   // ReadBuffer of three bytes at 8
-  bool readsZeros;      // the bytes read are all 0x00
+  int32_t writeResult;            // SendBuffer of three bytes at 8
+  int32_t readResult;             // ReadBuffer of three bytes at 8
+  std::array<uint8_t, 3> buffer;  // afterwards; 0x99 where nothing was stored
 };
 
 class FaultyChip : public LibraryOnBench, public ::testing::WithParamInterface<FaultCase> {};
@@ -141,27 +159,27 @@ TEST_P(FaultyChip, GivesTheExpectedCodes) {
   Open();
   const uint8_t data[3] = {0x11, 0x22, 0x33};
   EXPECT_EQ(SendBuffer(bus, 0, 8, data, 3, nullptr, 0), fault.writeResult);
-  uint8_t read[3] = {0x99, 0x99, 0x99};
-  EXPECT_EQ(ReadBuffer(bus, 0, 8, read, 3, nullptr, 0), fault.readResult);
-  if (fault.readsZeros) {
-    EXPECT_EQ(read[0] | read[1] | read[2], 0);
-  }
+  std::array<uint8_t, 3> read = {0x99, 0x99, 0x99};
+  EXPECT_EQ(ReadBuffer(bus, 0, 8, read.data(), 3, nullptr, 0), fault.readResult);
+  EXPECT_EQ(read, fault.buffer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultyChip,
-                         ::testing::Values(FaultCase{"absent", WIRELINK_NO_ACK, WIRELINK_NO_ACK, false},
-                                           FaultCase{"nack-addr", WIRELINK_NO_ACK, WIRELINK_NO_ACK, false},
-                                           FaultCase{"nack-data=2", WIRELINK_NO_ACK, WIRELINK_SUCCESS, false},
-                                           // SDA held low looks like an acknowledge everywhere
-                                           // and like 0 bits on every read.
-                                           FaultCase{"stuck-sda", WIRELINK_SUCCESS, WIRELINK_SUCCESS, true}),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                           std::string name;
-                           for (const char* c = info.param.faults; *c != '\0'; ++c) {
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyChip,
+    ::testing::Values(FaultCase{"absent", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      FaultCase{"nack-addr", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      FaultCase{"nack-data=2", WIRELINK_NO_ACK, WIRELINK_SUCCESS, {0x11, 0, 0}},
+                      // SDA held for good: nothing can acknowledge.
+                      FaultCase{"stuck-sda", WIRELINK_NO_ACK, WIRELINK_NO_ACK, {0x99, 0x99, 0x99}},
+                      // SDA held until clocked free: the first transfer clears it.
+                      FaultCase{"interrupted-read", WIRELINK_SUCCESS, WIRELINK_SUCCESS, {0x11, 0x22, 0x33}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name;
+      for (const char* c = info.param.faults; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
+      return name;
+    });
 
 TEST_F(LibraryOnBench, NackedDataByteKeepsTheBytesBeforeIt) {
   UseBench("nack-data=2");

@@ -1,152 +1,14 @@
-// The ppdev back-end against a model of the kernel's parallel-port devices,
-// as the kernel behaves: register requests fail with EINVAL unless the port
-// is claimed, PPRCONTROL/PPWCONTROL carry only the low four control bits,
-// and a PPWCONTROL with bit 5 set reverses the port.
+// The ppdev back-end against a model of the kernel's parallel-port devices
+// (FakeKernel.h).
 #include <gtest/gtest.h>
-#include <linux/ioctl.h>
-#include <linux/ppdev.h>
 
-#include <cerrno>
-#include <map>
 #include <string>
 
+#include "FakeKernel.h"
 #include "ParallelPort.h"
-#include "DriverState.h"
-#include "backends/PpdevDriver.h"
 
 namespace wirelink::testing {
 namespace {
-
-class FakeKernel : public PpdevSystem {
- public:
-  struct Port {
-    uint16_t base;
-    uint8_t data = 0;
-    uint8_t status = 0x78;
-    uint8_t control = 0x0C;
-    bool reversed = false;
-    int claims = 0;
-  };
-  std::map<int, Port> ports;                // by parport number
-  std::map<int, int> openFds;               // fd -> parport number
-  std::map<int, bool> claimed;              // fd -> claimed
-  std::map<int, std::string> activeDevice;  // by parport number: who holds the claim
-  bool refuseOpen = false;
-  int bit5ControlWrites = 0;
-  int nextFd = 10;
-
-  std::vector<std::string> ListFolder(const std::string& path) override {
-    std::vector<std::string> names;
-    if (path != "/proc/sys/dev/parport" || ports.empty()) return names;
-    names.push_back("default");
-    for (auto& entry : ports) names.push_back("parport" + std::to_string(entry.first));
-    return names;
-  }
-  bool ReadTextFile(const std::string& path, std::string& text) override {
-    for (auto& entry : activeDevice) {
-      if (path == "/proc/sys/dev/parport/parport" + std::to_string(entry.first) + "/devices/active") {
-        text = entry.second + "\n";
-        return true;
-      }
-    }
-    for (auto& entry : ports) {
-      if (path == "/proc/sys/dev/parport/parport" + std::to_string(entry.first) + "/base-addr") {
-        text = std::to_string(entry.second.base) + "\t" + std::to_string(entry.second.base + 0x400) + "\n";
-        return true;
-      }
-    }
-    return false;
-  }
-  int Open(const std::string& path) override {
-    for (auto& entry : ports) {
-      if (path == "/dev/parport" + std::to_string(entry.first)) {
-        if (refuseOpen) {
-          errno = EACCES;
-          return -1;
-        }
-        openFds[nextFd] = entry.first;
-        claimed[nextFd] = false;
-        return nextFd++;
-      }
-    }
-    errno = ENOENT;
-    return -1;
-  }
-  int Ioctl(int fd, unsigned long request, void* argument) override {
-    if (!openFds.count(fd)) return Fail(EBADF);
-    Port& port = ports[openFds[fd]];
-    auto* byte = static_cast<unsigned char*>(argument);
-    if (request == PPCLAIM) {
-      claimed[fd] = true;
-      ++port.claims;
-      return 0;
-    }
-    if (!claimed[fd]) return Fail(EINVAL);
-    switch (request) {
-      case PPRELEASE:
-        claimed[fd] = false;
-        --port.claims;
-        return 0;
-      case PPRDATA:
-        *byte = port.data;
-        return 0;
-      case PPWDATA:
-        port.data = *byte;
-        return 0;
-      case PPRSTATUS:
-        *byte = port.status;
-        return 0;
-      case PPRCONTROL:
-        *byte = port.control & 0x0F;
-        return 0;
-      case PPWCONTROL:
-        port.control = *byte & 0x0F;
-        if (*byte & 0x20) {
-          port.reversed = true;
-          ++bit5ControlWrites;
-        }
-        return 0;
-      case PPDATADIR:
-        port.reversed = *static_cast<int*>(argument) != 0;
-        return 0;
-      default:
-        return Fail(ENOTTY);
-    }
-  }
-  void Close(int fd) override {
-    openFds.erase(fd);
-    claimed.erase(fd);
-  }
-
- private:
-  static int Fail(int error) {
-    errno = error;
-    return -1;
-  }
-};
-
-class PpdevService : public DriverService {
- public:
-  explicit PpdevService(std::shared_ptr<FakeKernel> kernel) : kernel(std::move(kernel)) {
-    ResetDriverForTesting();
-    SetDriverServiceForTesting(this);
-  }
-  ~PpdevService() override {
-    ResetDriverForTesting();
-    SetDriverServiceForTesting(nullptr);
-  }
-  bool UsesDriver() override { return true; }
-  bool DriverPath(std::string& path) override {
-    path.clear();
-    return true;
-  }
-  std::unique_ptr<PortDriver> Install(const std::string&, const std::string&) override {
-    return std::make_unique<PpdevDriver>(kernel);
-  }
-  void Remove(const std::string&) override {}
-
-  std::shared_ptr<FakeKernel> kernel;
-};
 
 std::shared_ptr<FakeKernel> TwoPortsOutOfOrder() {
   auto kernel = std::make_shared<FakeKernel>();
@@ -207,6 +69,27 @@ TEST(Ppdev, DirectionProbeGoesThroughDataDirAndLeavesThePortForward) {
   EXPECT_EQ(kernel->bit5ControlWrites, 0);
   EXPECT_FALSE(kernel->ports[1].reversed);
   EXPECT_EQ(kernel->ports[1].control, 0x04);
+}
+
+// The direction probe's answer comes from what the kernel says the port can
+// do, not from what the back-end last asked for.
+TEST(Ppdev, DirectionProbeFollowsThePortsModes) {
+  const std::pair<int, bool> cases[] = {
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE, true},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP | PARPORT_MODE_ECP, true},
+      {PARPORT_MODE_PCSPP, false},
+      {PARPORT_MODE_PCSPP | PARPORT_MODE_SAFEININT, false},
+  };
+  for (const auto& [modes, bidirectional] : cases) {
+    auto kernel = TwoPortsOutOfOrder();
+    PpdevService service(kernel);
+    kernel->ports[1].modes = modes;
+    ParallelPort port;
+    ASSERT_EQ(port.Open(0x378), 0) << modes;
+    EXPECT_EQ(port.IsBidirectional(), bidirectional) << modes;
+    EXPECT_EQ(kernel->ports[1].dataDirRequests > 0, bidirectional) << modes;
+    EXPECT_FALSE(kernel->ports[1].reversed) << modes;
+  }
 }
 
 TEST(Ppdev, ConnectionsOnOnePortShareTheClaimUntilTheLastRelease) {

@@ -44,6 +44,7 @@ class SigrokOracle : public ::testing::Test {
     if (!workFolder.empty()) {
       std::remove(tracePath.c_str());
       std::remove((workFolder + "/stderr.txt").c_str());
+      std::remove((workFolder + "/chip.state").c_str());
       rmdir(workFolder.c_str());
     }
   }
@@ -78,10 +79,46 @@ class SigrokOracle : public ::testing::Test {
     return lines;
   }
 
+  // The wire before the first START, read straight from the trace: the level
+  // of SDA at each rise of SCL ("0"/"1"), and "P" for a STOP.
+  std::string WireBeforeFirstStart() const {
+    std::ifstream trace(tracePath);
+    std::string line;
+    bool scl = true;
+    bool sda = true;
+    std::string wire;
+    while (std::getline(trace, line)) {
+      if (line.size() != 2 || (line[0] != '0' && line[0] != '1')) continue;
+      const bool high = line[0] == '1';
+      if (line[1] == '!') {
+        if (high && !scl) wire += sda ? '1' : '0';
+        scl = high;
+      } else if (line[1] == '"') {
+        if (scl && sda && !high) return wire;  // START
+        if (scl && !sda && high) wire += 'P';
+        sda = high;
+      }
+    }
+    return wire;
+  }
+
   static void AddWrite(Lines& lines, uint8_t reg, const std::vector<uint8_t>& data) {
     lines.insert(lines.end(), {"Start", "Write", "Address write: D0", "ACK", "Data write: " + Hex(reg), "ACK"});
     for (uint8_t byte : data) {
       lines.push_back("Data write: " + Hex(byte));
+      lines.push_back("ACK");
+    }
+    lines.push_back("Stop");
+  }
+
+  // A read of count bytes from reg, each of them acknowledged: the master
+  // sends no ninth clock after the last byte, and the decoder reads the first
+  // half of the STOP (SDA low, SCL high) as an acknowledge.
+  static void AddRead(Lines& lines, uint8_t reg, const uint8_t* bytes, size_t count) {
+    lines.insert(lines.end(), {"Start", "Write", "Address write: D0", "ACK", "Data write: " + Hex(reg), "ACK",
+                               "Start repeat", "Read", "Address read: D1", "ACK"});
+    for (size_t i = 0; i < count; ++i) {
+      lines.push_back("Data read: " + Hex(bytes[i]));
       lines.push_back("ACK");
     }
     lines.push_back("Stop");
@@ -112,15 +149,38 @@ TEST_F(SigrokOracle, WholeChipReadIsOneTransactionWithRepeatedStart) {
   ASSERT_EQ(ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0), WIRELINK_SUCCESS);
   UnInitialize(&bus);
 
-  Lines expected = {"Start",        "Write", "Address write: D0", "ACK", "Data write: 00", "ACK",
-                    "Start repeat", "Read",  "Address read: D1",  "ACK"};
-  for (uint8_t byte : registers) {
-    expected.push_back("Data read: " + Hex(byte));
-    // The master sends no ninth clock after the last byte: the decoder reads
-    // the first half of the STOP (SDA low, SCL high) as an acknowledge.
-    expected.push_back("ACK");
+  Lines expected;
+  AddRead(expected, 0x00, registers, 70);
+  EXPECT_EQ(Decode(), expected);
+}
+
+// A chip left in the middle of a read holds SDA: the first transfer clocks it
+// free and resets it with a STOP, then makes a whole, normal read.
+TEST_F(SigrokOracle, HeldBusIsClearedThenReadWhole) {
+  // The chip's battery: its control register and RAM, so the read has
+  // something to show besides zeros.
+  std::vector<uint8_t> ram(56);
+  std::string ramHex;
+  for (size_t i = 0; i < ram.size(); ++i) {
+    ram[i] = static_cast<uint8_t>(0xC3 ^ (i * 29));
+    ramHex += Hex(ram[i]);
   }
-  expected.push_back("Stop");
+  const std::string statePath = workFolder + "/chip.state";
+  std::ofstream(statePath) << "horalux-sim-state 1\nclock-offset-ns 0\nhours-12 0\nseconds-flag 0\n"
+                           << "weekday-shift 0\ncontrol 93\nram " << ramHex << "\n";
+  setenv("WIRELINK_SIM_STATE", statePath.c_str(), 1);
+  setenv("WIRELINK_SIM_FAULT", "interrupted-read", 1);
+
+  BusHandle bus = nullptr;
+  ASSERT_EQ(Initialize(0x378, &bus), WIRELINK_SUCCESS);
+  uint8_t registers[70] = {};
+  ASSERT_EQ(ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0), WIRELINK_SUCCESS);
+  UnInitialize(&bus);
+
+  EXPECT_EQ(registers[7], 0x93);
+  EXPECT_EQ(std::vector<uint8_t>(registers + 8, registers + 64), ram);
+  Lines expected;
+  AddRead(expected, 0x00, registers, 70);
   EXPECT_EQ(Decode(), expected);
 }
 

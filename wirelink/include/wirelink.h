@@ -11,6 +11,7 @@
 #ifndef WIRELINK_H
 #define WIRELINK_H
 
+#include <stddef.h> /* NULL, for a handle that is not open yet */
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(_WIN64)

@@ -15,12 +15,13 @@ static inline const char* WirelinkResultText(int32_t code) {
     case WIRELINK_SUCCESS:
       return "the call succeeded";
     case WIRELINK_NO_ACK:
-      return "the device did not acknowledge a byte, or a port register could not be read";
+      return "the device did not acknowledge a byte, SDA stayed low through nine clearing clocks (the bus is held), "
+             "or a port register could not be read";
     case WIRELINK_PORT_NOT_OPEN:
       return "a register access on a port that is not open";
     case WIRELINK_PORT_UNAVAILABLE:
-      return "the port could not be opened: no port at that address, no access to its device, "
-             "or a bad WIRELINK_BACKEND or WIRELINK_SIM_* setting";
+      return "the port or bus could not be opened: no port at that address or no such I2C bus, no access to its "
+             "device, or a bad WIRELINK_BACKEND, WIRELINK_I2C_BUS or WIRELINK_SIM_* setting";
     case WIRELINK_BAD_ARGUMENT:
       return "a bad argument: a null handle, a port base of 0, or a null pointer where data is needed";
     default:

@@ -17,6 +17,21 @@ uint32_t TickCountMs() { return GetTickCount(); }
 
 uint32_t CalibrationTickMs() { return GetTickCount(); }
 
+int64_t MonotonicNs() {
+  // The counter's frequency is fixed at boot; 0 where there is no counter.
+  static const int64_t countsPerSecond = [] {
+    LARGE_INTEGER frequency;
+    return QueryPerformanceFrequency(&frequency) ? static_cast<int64_t>(frequency.QuadPart) : 0;
+  }();
+  LARGE_INTEGER counter;
+  if (countsPerSecond <= 0 || !QueryPerformanceCounter(&counter)) {
+    return -1;
+  }
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  const int64_t counts = static_cast<int64_t>(counter.QuadPart);
+  return counts / countsPerSecond * 1000000000 + counts % countsPerSecond * 1000000000 / countsPerSecond;
+}
+
 void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
 
 #else
@@ -33,6 +48,14 @@ uint32_t CalibrationTickMs() {
   }
   return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
                                static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+int64_t MonotonicNs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+    return -1;
+  }
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_nsec);
 }
 
 void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

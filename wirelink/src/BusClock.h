@@ -1,4 +1,6 @@
-// The millisecond clock of the calibration and the pause after each STOP.
+// The clocks of the bus timing: the millisecond clock of the calibration, the
+// fine monotonic clock that keeps every delay at least one half period long,
+// and the pause after each STOP.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,11 @@ uint32_t TickCountMs();
 // time measures the loop itself; a delay that is preempted later only runs
 // longer, which the bus tolerates. Windows keeps its tick count.
 uint32_t CalibrationTickMs();
+
+// Nanoseconds of a fine monotonic clock (Linux: CLOCK_MONOTONIC; Windows:
+// the performance counter), or -1 where the platform has none. Only
+// differences between two readings mean anything.
+int64_t MonotonicNs();
 
 // Sleeps the calling thread for at least the given milliseconds.
 void SleepMs(uint32_t milliseconds);

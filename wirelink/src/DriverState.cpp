@@ -1,5 +1,7 @@
 #include "DriverState.h"
 
+#include "NeverDestroyed.h"
+
 namespace wirelink {
 
 const char* const kDriverName = "PORTIO";
@@ -11,8 +13,8 @@ DriverService* g_serviceOverride = nullptr;
 }  // namespace
 
 DriverState& ProcessDriver() {
-  static DriverState state;
-  return state;
+  static NeverDestroyed<DriverState> state;
+  return state.get();
 }
 
 bool DriverService::DirectRead(uint16_t, uint8_t&) { return false; }
@@ -36,6 +38,11 @@ void RemoveDriver(const std::string& name) { PlatformDriverService().Remove(name
 void OnLoaderNotification(uint32_t reason) {
   if (reason <= 3) {
     RemoveDriver(kDriverName);
+  }
+  // At unload, a handle no connection uses goes with the library; one still
+  // in use stays with its connections.
+  if (reason == 0 && ProcessDriver().DriverRefCount <= 0) {
+    ProcessDriver().DriverHandle.reset();
   }
 }
 

@@ -36,7 +36,7 @@ class DriverService {
 };
 
 // The service of the platform the library was built for (defined once per
-// platform, beside that platform's service).
+// platform, beside that platform's service). Never destroyed.
 DriverService& NativeDriverService();
 
 extern const char* const kDriverName;
@@ -46,7 +46,7 @@ struct DriverState {
   int32_t DriverRefCount = 0;
 };
 
-// The one process-wide state.
+// The one process-wide state. Never destroyed (NeverDestroyed.h).
 DriverState& ProcessDriver();
 
 // The service of the platform, or the one a test put in its place.
@@ -56,7 +56,10 @@ bool InstallDriver(const std::string& name, const std::string& path, std::unique
 void RemoveDriver(const std::string& name);
 
 // Runs on the loader's notifications (library load and unload): clears away a
-// driver left from before. Connections already open keep their handle.
+// driver left from before. Connections already open keep their handle; at
+// unload (reason 0) a handle that no connection uses is released. Safe
+// however late it runs: the state and the platform's service are never
+// destroyed.
 void OnLoaderNotification(uint32_t reason);
 
 // Test seams: replace the platform's service (null restores it) and forget the

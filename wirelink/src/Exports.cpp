@@ -5,7 +5,7 @@
 #include <new>
 
 #include "DriverState.h"
-#include "LptDevice.h"
+#include "OpenConnection.h"
 #include "wirelink.h"
 
 #if defined(_WIN32)
@@ -14,9 +14,9 @@
 
 namespace {
 
-using wirelink::LptDevice;
+using wirelink::BusConnection;
 
-LptDevice* Device(BusHandle handle) { return static_cast<LptDevice*>(handle); }
+BusConnection* Device(BusHandle handle) { return static_cast<BusConnection*>(handle); }
 
 int32_t Transferred(bool ok) { return ok ? WIRELINK_SUCCESS : WIRELINK_NO_ACK; }
 
@@ -75,12 +75,12 @@ int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut) {
   }
   *handleOut = nullptr;
   return Guarded([&]() -> int32_t {
-    auto device = std::make_unique<LptDevice>();
-    const int32_t opened = device->Open(portBase);
-    if (opened != wirelink::kPortOk) {
-      return opened;  // the half-built connection releases its port here
+    std::unique_ptr<BusConnection> connection;
+    const int32_t opened = wirelink::OpenConnection(portBase, connection);
+    if (opened != WIRELINK_SUCCESS) {
+      return opened;
     }
-    *handleOut = device.release();
+    *handleOut = connection.release();
     return WIRELINK_SUCCESS;
   });
 }
@@ -89,7 +89,7 @@ void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
   if (handleInOut == nullptr) {
     return;
   }
-  LptDevice* device = Device(*handleInOut);
+  BusConnection* device = Device(*handleInOut);
   *handleInOut = nullptr;
   delete device;  // destructors do not throw
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "BusClock.h"
+#include "DebugLog.h"
 
 namespace wirelink {
 
@@ -43,7 +44,19 @@ void LptDevice::Calibrate(uint32_t frequencyHz, TickSource tickCountMs) {
   delayCount = static_cast<int32_t>((kCalibrationIterations * halfPeriodUs) / (elapsedMs * 1000u));
 }
 
-void LptDevice::Delay() { CountTo(delayCount); }
+// The loop alone is only as long as its calibration was right; a calibration
+// that came out short would clock the bus faster than a standard-mode device
+// can follow. The monotonic clock puts a floor under it: a busy machine can
+// only make a delay longer.
+void LptDevice::Delay() {
+  const int64_t startNs = MonotonicNs();
+  CountTo(delayCount);
+  if (startNs < 0) {
+    return;  // no fine clock here: the calibrated loop alone
+  }
+  while (MonotonicNs() - startNs < kHalfPeriodFloorNs) {
+  }
+}
 
 int32_t LptDevice::Open(uint16_t base) {
   const int32_t opened = port->Open(base);
@@ -130,6 +143,16 @@ void LptDevice::PutByte(uint8_t value) {
   SdaHigh();
 }
 
+// SDA as the status register reads it back; false when the read failed.
+bool LptDevice::ReadSdaLow(bool& low) {
+  uint8_t status = 0;
+  if (port->ReadStatus(status) != kPortOk) {
+    return false;
+  }
+  low = (status & kSdaLowStatusBit) != 0;
+  return true;
+}
+
 // SDA released, SCL high; the device acknowledges by pulling SDA low within
 // ten samples. A failed status read counts as no acknowledge for that sample.
 bool LptDevice::CheckAck() {
@@ -139,10 +162,8 @@ bool LptDevice::CheckAck() {
   bool acknowledged = false;
   for (int sample = 0; sample < kAckSamples && !acknowledged; ++sample) {
     Delay();
-    uint8_t status = 0;
-    if (port->ReadStatus(status) == kPortOk && (status & kSdaLowStatusBit) != 0) {
-      acknowledged = true;
-    }
+    bool low = false;
+    acknowledged = ReadSdaLow(low) && low;
   }
   SclLow();
   Delay();
@@ -157,13 +178,13 @@ bool LptDevice::GetByte(uint8_t& value) {
   for (int bit = 0; bit < 8; ++bit) {
     SclHigh();
     Delay();
-    uint8_t status = 0;
-    if (port->ReadStatus(status) != kPortOk) {
+    bool low = false;
+    if (!ReadSdaLow(low)) {
       SclLow();
       Delay();
       return false;
     }
-    assembled = static_cast<uint8_t>((assembled << 1) | ((status & kSdaLowStatusBit) == 0 ? 1u : 0u));
+    assembled = static_cast<uint8_t>((assembled << 1) | (low ? 0u : 1u));
     SclLow();
     Delay();
   }
@@ -176,6 +197,36 @@ bool LptDevice::GetByte(uint8_t& value) {
 void LptDevice::SendAck() {
   ClockBit(false);
   SdaHigh();
+}
+
+// Before a transaction's first START (SCL low, SDA released): SDA must be
+// free. A device whose master vanished in the middle of a read keeps driving
+// its bit and waits for clocks; up to nine clocks with SDA released let it
+// shift out the rest of its byte and let go, and a STOP then resets it. False
+// when SDA stays low or the status cannot be read: nothing more is sent then.
+bool LptDevice::ClearBus() {
+  bool low = false;
+  if (!ReadSdaLow(low)) {
+    DebugLog("the status register could not be read before a START");
+    return false;
+  }
+  if (!low) {
+    return true;
+  }
+  for (int clock = 1; clock <= kBusClearClocks; ++clock) {
+    ClockBit(true);
+    if (!ReadSdaLow(low)) {
+      DebugLog("the status register could not be read while clearing the bus");
+      return false;
+    }
+    if (!low) {
+      DebugLog("SDA was held low; %d clock(s) freed it", clock);
+      Stop();
+      return true;
+    }
+  }
+  DebugLog("SDA stayed low after %d clocks: a device holds the bus, or the line is shorted to ground", kBusClearClocks);
+  return false;
 }
 
 // START, address byte for writing, register address; false at the first
@@ -199,6 +250,9 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
   uint32_t index = 1;  // 1-based position of the next byte
   int32_t groupRegister = reg;
   while (index <= count) {
+    if (!ClearBus()) {
+      return false;  // the bus is held: nothing more goes out
+    }
     if (!SendAddressing(sub, groupRegister)) {
       ok = false;
       break;
@@ -225,6 +279,9 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
 
 bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                               int32_t user) {
+  if (!ClearBus()) {
+    return false;  // the bus is held: nothing goes out, the buffer stays as it was
+  }
   bool ok = SendAddressing(sub, reg);
   if (ok) {
     Start();  // repeated START, no STOP before it

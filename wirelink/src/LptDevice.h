@@ -5,6 +5,10 @@
 // The adapter: data bit 0 drives SDA and bit 1 drives SCL through open
 // collector buffers (writing 1 lets the line go high); status bit 7 reads 1
 // while SDA is low. Between steps the bus rests with SCL low.
+//
+// The bus is a standard-mode bus: no delay is ever shorter than one half
+// period, and a transaction starts only on a free SDA line (a device that
+// holds it is clocked free first, or the transfer fails).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,8 @@ class LptDevice {
   static constexpr uint32_t kStopPauseMs = 10;
   static constexpr uint32_t kWriteGroupBytes = 4;
   static constexpr int kAckSamples = 10;
+  static constexpr int kBusClearClocks = 9;
+  static constexpr int64_t kHalfPeriodFloorNs = 5000;
   static constexpr uint8_t kSdaBit = HORALUX_DATA_SDA_BIT;
   static constexpr uint8_t kSclBit = HORALUX_DATA_SCL_BIT;
   static constexpr uint8_t kSdaLowStatusBit = HORALUX_STATUS_SDA_LOW_BIT;
@@ -52,7 +58,8 @@ class LptDevice {
                      int32_t user);
 
   int32_t DelayCount() const { return delayCount; }
-  // One half bit period of busy waiting.
+  // One half bit period of busy waiting: the calibrated loop, and never less
+  // than kHalfPeriodFloorNs by the monotonic clock where the platform has one.
   void Delay();
   // Sets delayCount for the given bus frequency by timing a counting loop of
   // the same shape as Delay with a millisecond clock.
@@ -78,6 +85,8 @@ class LptDevice {
   bool GetByte(uint8_t& value);
   void SendAck();
   bool SendAddressing(int32_t sub, int32_t reg);
+  bool ReadSdaLow(bool& low);
+  bool ClearBus();
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "../DebugLog.h"
+#include "../NeverDestroyed.h"
 #include "DevPortDriver.h"
 #include "PpdevDriver.h"
 #include "SimDriver.h"
@@ -36,8 +37,8 @@ std::unique_ptr<PortDriver> BackendDriverService::Install(const std::string&, co
 void BackendDriverService::Remove(const std::string&) {}
 
 DriverService& NativeDriverService() {
-  static BackendDriverService service;
-  return service;
+  static NeverDestroyed<BackendDriverService> service;
+  return service.get();
 }
 
 }  // namespace wirelink

@@ -1,6 +1,7 @@
 #include "PpdevDriver.h"
 
 #include <linux/ioctl.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 #include <cerrno>
@@ -106,6 +107,12 @@ bool PpdevDriver::Attach(uint16_t base) {
   Channel channel;
   channel.fd = fd;
   channel.users = 1;
+  // Whether the port can turn its data lines around, as the kernel found the
+  // hardware. A kernel too old to tell leaves the port taken as able.
+  int modes = 0;
+  if (system->Ioctl(fd, PPGETMODES, &modes) == 0) {
+    channel.canReverse = (modes & PARPORT_MODE_TRISTATE) != 0;
+  }
   channels[base] = channel;
   return true;
 }
@@ -178,7 +185,9 @@ bool PpdevDriver::Write(uint16_t address, uint8_t value) {
       // behind our back. The direction has its own request.
       unsigned char lines = static_cast<unsigned char>(raw & kKernelControlBits);
       if (system->Ioctl(channel->fd, PPWCONTROL, &lines) != 0) return false;
-      const bool reverse = (raw & kDirectionBit) != 0;
+      // A port without the mode keeps its lines driven, and its direction
+      // bit reads back 0, as on the hardware.
+      const bool reverse = (raw & kDirectionBit) != 0 && channel->canReverse;
       if (reverse != channel->reversed) {
         int direction = reverse ? 1 : 0;
         if (system->Ioctl(channel->fd, PPDATADIR, &direction) != 0) return false;

@@ -9,8 +9,10 @@
 //
 // Register requests map to ppdev's: data PPRDATA/PPWDATA, status PPRSTATUS,
 // control PPRCONTROL/PPWCONTROL (the kernel keeps the low four bits, raw).
-// The direction bit (raw bit 5) goes through PPDATADIR only; the back-end
-// remembers the direction it set and reports it as raw bit 5 on reads.
+// The direction bit (raw bit 5) goes through PPDATADIR only, and only on a
+// port whose modes (PPGETMODES) include the bidirectional one; the back-end
+// remembers the direction it set and reports it as raw bit 5 on reads, so a
+// port that cannot reverse reads 0 there and the direction probe finds it so.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,7 @@ class PpdevDriver : public PortDriver {
     int fd = -1;
     int users = 0;
     bool reversed = false;
+    bool canReverse = true;
   };
 
   // The channel whose registers include address, and the register's offset.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../DebugLog.h"
+#include "../NeverDestroyed.h"
 #include "WindowsPortDriver.h"
 
 namespace wirelink {
@@ -117,8 +118,8 @@ bool WindowsDriverService::DirectWrite(uint16_t port, uint8_t value) {
 }
 
 DriverService& NativeDriverService() {
-  static WindowsDriverService service;
-  return service;
+  static NeverDestroyed<WindowsDriverService> service;
+  return service.get();
 }
 
 }  // namespace wirelink

@@ -1,0 +1,45 @@
+// horalux ports: the parallel ports the back-end in force can reach, with
+// their base addresses for --port.
+#include <cstdio>
+#include <cstdlib>
+
+#include "Commands.h"
+#include "PortList.h"
+
+namespace horalux {
+
+const char kPortsHelp[] =
+    "Usage: horalux ports [options]\n"
+    "Lists the parallel ports the back-end can reach: the base address to give\n"
+    "--port (hexadecimal), the device, the port's modes and who holds it now.\n"
+    "With ppdev (the default) these are the kernel's ports in\n"
+    "/proc/sys/dev/parport, PCI Express cards at any base included; with devport\n"
+    "the three legacy bases; with sim the simulated bench's ports.\n"
+    "Exit 0 with at least one port, 3 when there is none.\n";
+
+int RunPorts(const CommonOptions&, const Arguments& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kPortsHelp);
+    return UnknownArgument("ports", arg);
+  }
+  const chipops::SystemView system = chipops::HostSystem();
+  const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system);
+  if (ports.empty()) {
+    const std::string backend = system.variable("WIRELINK_BACKEND");
+    if (backend == "i2c-dev") {
+      return Fail(kExitPort, "the i2c-dev back-end reaches no parallel port: give the I2C bus with --bus N");
+    }
+    return Fail(kExitPort,
+                "no parallel port found in /proc/sys/dev/parport: load the kernel's drivers "
+                "(sudo modprobe parport_pc ppdev); the ports' devices /dev/parport* need group lp "
+                "(sudo adduser $USER lp, then log in again)");
+  }
+  std::printf("%-6s %-16s %-24s %s\n", "Base", "Device", "Modes", "Held by");
+  for (const chipops::PortInfo& port : ports) {
+    std::printf("%-6s %-16s %-24s %s\n", chipops::PortText(port.base).c_str(), port.device.c_str(),
+                port.modes.empty() ? "-" : port.modes.c_str(), port.holder.empty() ? "-" : port.holder.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace horalux

@@ -1,0 +1,43 @@
+// The parallel ports the port back-end in force can reach, for front ends to
+// offer: the kernel's parport devices (ppdev), the three legacy bases
+// (/dev/port), or the simulated bench's ports as its variables set them.
+// Read from the system only through the two callbacks, so that tests give
+// their own files and variables.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace chipops {
+
+struct PortInfo {
+  uint16_t base = 0;
+  std::string device;  // "/dev/parport0", "/dev/port", "simulated bench"
+  std::string modes;   // the kernel's list ("PCSPP,TRISTATE,EPP"), or empty
+  std::string holder;  // who has claimed it now ("none", "lp"), or empty when unknown
+};
+
+struct SystemView {
+  // A variable's value; empty when unset.
+  std::function<std::string(const std::string& name)> variable;
+  // Names in a folder (no "." or ".."); empty when it cannot be read.
+  std::function<std::vector<std::string>(const std::string& path)> listFolder;
+  // A whole file's text; false when it cannot be read.
+  std::function<bool(const std::string& path, std::string& text)> readFile;
+};
+
+// The real environment and file system.
+SystemView HostSystem();
+
+// The ports: the kernel's in the order of their names, otherwise the legacy
+// bases first in the order the tools offer them (378, 3BC, 278). The i2c-dev
+// back-end and unknown back-ends reach no parallel port: empty.
+std::vector<PortInfo> ListPorts(const SystemView& system);
+
+// A base as front ends show and store it: upper-case hexadecimal without
+// prefix ("378", "E010").
+std::string PortText(uint16_t base);
+
+}  // namespace chipops

@@ -1,0 +1,39 @@
+// Writing a whole file so that its path ends up holding either its old
+// content or all of the new, and nothing else is touched on the way.
+//
+// A regular file, or a path that names nothing yet, gets a new file created
+// exclusively in the same folder (never through a link someone planted
+// there), with the old file's permission bits, which is then renamed over
+// the path. Anything else at the path (a symbolic link, a device such as
+// /dev/stdout, a FIFO) is never replaced: depending on the caller it is
+// written straight into, as a shell redirection would, or refused with the
+// reason. A folder, a socket and a link that leads nowhere are always
+// refused.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace safefile {
+
+// What to do with a path that is neither a regular file nor absent.
+enum class Others {
+  kWriteInto,  // open it as it is (following a link) and write the bytes into it
+  kRefuse,     // fail, saying what the path is
+};
+
+// False with a message naming the path and the reason when nothing, or not
+// all, could be written; a path that was replaced is then left as it was.
+bool WriteFile(const std::string& path, const void* data, std::size_t size, Others others, std::string& error);
+
+// True when WriteFile(path, ..., Others::kRefuse) can be expected to succeed
+// now: the path is a regular file or names nothing, and a file can be
+// created in its folder. Otherwise false with the reason.
+bool CanReplace(const std::string& path, std::string& error);
+
+// What lstat() says the path is, in words ("a folder", "a FIFO", ...), or
+// empty for a regular file and for a path that names nothing. When lstat
+// fails otherwise, errnoValue receives its error and the result says it.
+std::string OtherKind(const std::string& path, int& errnoValue);
+
+}  // namespace safefile

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The manual pages as built: they render without a warning, and they keep up
+# with the code: every command and option the programs' --help lists, every
+# exit code, every environment variable the sources read, and the library's
+# functions and result codes from its header.
+#   manual_pages_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+pages=$build/man
+fail() { echo "FAIL: $*" >&2; exit 1; }
+failures=0
+missing() { echo "FAIL: $1 does not document $2" >&2; failures=$((failures + 1)); }
+
+for page in "$pages"/horalux.1 "$pages"/horalux_demo.1 "$pages"/wirelink.3; do
+  [ -s "$page" ] || fail "$page was not built"
+  [ -s "$page.gz" ] && gzip -dc "$page.gz" | cmp -s - "$page" || fail "$page.gz is not $page compressed"
+  ! grep -q '@[A-Z_]*@' "$page" || fail "$page has an unreplaced @VARIABLE@"
+  warnings=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff -ww $page: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man --warnings $page: $warnings"
+done
+
+# In roff source an option is written \-\-name; a word stands alone.
+documents() {  # PAGE WORD: WORD (a name, or an option with its dashes) is in PAGE
+  local word=${2//-/\\\\-}
+  grep -Eq "(^|[^A-Za-z0-9_\\\\-])$word([^A-Za-z0-9_-]|\\\\-|$)" "$1"
+}
+options_of() { grep -oE '(^|[ ,[])--?[a-z0-9][a-z0-9-]*' | grep -oE -- '--?[a-z0-9-]+' | sort -u; }
+
+horalux=$build/bin/horalux
+commands=$("$horalux" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z]\+\) .*/\1/p')
+[ "$(wc -w <<<"$commands")" -ge 7 ] || fail "horalux --help lists no commands: $commands"
+for command in $commands; do
+  grep -q "^\.B[IR]* $command\b" "$pages/horalux.1" || missing horalux.1 "command $command"
+  for option in $("$horalux" "$command" --help | options_of); do
+    documents "$pages/horalux.1" "$option" || missing horalux.1 "$command $option"
+  done
+done
+for option in $("$horalux" --help | options_of); do
+  documents "$pages/horalux.1" "$option" || missing horalux.1 "option $option"
+done
+codes=$("$horalux" --help | tr '\n' ' ' | grep -oE 'Exit codes: [^.]*' | grep -oE '\b[0-9]\b')
+[ -n "$codes" ] || fail "horalux --help names no exit codes"
+for code in $codes; do
+  sed -n '/^\.SH "EXIT STATUS"/,/^\.SH/p' "$pages/horalux.1" | grep -qx "\.B $code" || missing horalux.1 "exit code $code"
+done
+
+for option in $("$build/bin/horalux_demo" --help | options_of); do
+  documents "$pages/horalux_demo.1" "$option" || missing horalux_demo.1 "option $option"
+done
+
+# Every variable the library, the bench and the programs read.
+variables=$(grep -rhoE '"WIRELINK_[A-Z0-9_]+"' "$source"/wirelink/src "$source"/sim "$source"/cli "$source"/app | tr -d '"' | sort -u)
+[ "$(wc -w <<<"$variables")" -ge 7 ] || fail "found only these variables in the sources: $variables"
+for variable in $variables; do
+  for page in horalux.1 horalux_demo.1 wirelink.3; do
+    documents "$pages/$page" "$variable" || missing "$page" "$variable"
+  done
+done
+
+# The library's functions (in the synopsis) and result codes with their values.
+header=$source/wirelink/include/wirelink.h
+functions=$(grep -oE 'WIRELINK_CALL [A-Za-z]+\(' "$header" | sed 's/WIRELINK_CALL //; s/($//')
+[ "$(wc -w <<<"$functions")" -eq 8 ] || fail "the header declares these functions: $functions"
+for function in $functions; do
+  grep -q "^\.BI \"[a-z0-9_]* $function(" "$pages/wirelink.3" || missing wirelink.3 "the synopsis of $function"
+done
+while read -r name value; do
+  grep -q "$name.* (${value/-/\\\\-})" "$pages/wirelink.3" || missing wirelink.3 "$name ($value)"
+done < <(sed -nE 's/^ *(WIRELINK_[A-Z_]+) = (-?[0-9]+).*/\1 \2/p' "$header")
+
+[ "$failures" -eq 0 ] || fail "$failures gaps in the manual pages"
+echo "manual pages OK"

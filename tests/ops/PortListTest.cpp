@@ -1,0 +1,105 @@
+// The port list against files and variables of our own: what each back-end
+// reaches, and a kernel's parport entries as /proc shows them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PortList.h"
+
+namespace {
+
+struct FakeSystem {
+  std::map<std::string, std::string> variables;
+  std::map<std::string, std::string> files;
+
+  chipops::SystemView View() const {
+    chipops::SystemView view;
+    view.variable = [this](const std::string& name) {
+      const auto found = variables.find(name);
+      return found == variables.end() ? std::string() : found->second;
+    };
+    view.listFolder = [this](const std::string& path) {
+      std::vector<std::string> names;
+      for (const auto& [file, text] : files) {
+        if (file.rfind(path + "/", 0) != 0) continue;
+        const std::string name = file.substr(path.size() + 1, file.find('/', path.size() + 1) - path.size() - 1);
+        if (names.empty() || names.back() != name) names.push_back(name);
+      }
+      return names;
+    };
+    view.readFile = [this](const std::string& path, std::string& text) {
+      const auto found = files.find(path);
+      if (found == files.end()) return false;
+      text = found->second;
+      return true;
+    };
+    return view;
+  }
+};
+
+std::string Describe(const std::vector<chipops::PortInfo>& ports) {
+  std::string text;
+  for (const auto& port : ports) {
+    text += chipops::PortText(port.base) + " " + port.device + " [" + port.modes + "] [" + port.holder + "];";
+  }
+  return text;
+}
+
+TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
+  FakeSystem system;
+  const std::string proc = "/proc/sys/dev/parport/";
+  system.files = {
+      {proc + "default/timeslice", "200\n"},
+      {proc + "parport0/base-addr", "53264\t53256\n"},  // a PCI Express card at D010
+      {proc + "parport0/modes", "PCSPP,TRISTATE,EPP\n"},
+      {proc + "parport0/devices/active", "none\n"},
+      {proc + "parport1/base-addr", "888\t1912\n"},
+      {proc + "parport1/modes", "PCSPP\n"},
+      {proc + "parport1/devices/active", "lp\n"},
+      {proc + "parport2/modes", "PCSPP\n"},       // no base-addr: left out
+      {proc + "parportx/base-addr", "632\t0\n"},  // not a port's name
+      {proc + "parport3/base-addr", "junk\n"},    // no number
+  };
+  for (const char* backend : {"", "ppdev"}) {
+    system.variables["WIRELINK_BACKEND"] = backend;
+    EXPECT_EQ(Describe(chipops::ListPorts(system.View())),
+              "D010 /dev/parport0 [PCSPP,TRISTATE,EPP] [none];378 /dev/parport1 [PCSPP] [lp];")
+        << backend;
+  }
+  system.files.clear();
+  EXPECT_TRUE(chipops::ListPorts(system.View()).empty()) << "no parport driver loaded";
+}
+
+TEST(PortList, OtherBackEnds) {
+  const struct {
+    std::map<std::string, std::string> variables;
+    std::string ports;
+  } cases[] = {
+      {{{"WIRELINK_BACKEND", "devport"}}, "378 /dev/port [] [];3BC /dev/port [] [];278 /dev/port [] [];"},
+      {{{"WIRELINK_BACKEND", "sim"}}, "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
+      {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "3bc"}},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
+      {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "0xe010"}},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];E010 simulated bench [] [];"},
+      {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "nonsense"}},
+       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
+      {{{"WIRELINK_BACKEND", "i2c-dev"}}, ""},
+      {{{"WIRELINK_BACKEND", "lpt9"}}, ""},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.variables = c.variables;
+    EXPECT_EQ(Describe(chipops::ListPorts(system.View())), c.ports);
+  }
+}
+
+TEST(PortList, BasesAreShownAsTheSettingsFileKeepsThem) {
+  EXPECT_EQ(chipops::PortText(0x378), "378");
+  EXPECT_EQ(chipops::PortText(0x3BC), "3BC");
+  EXPECT_EQ(chipops::PortText(0xE010), "E010");
+  EXPECT_EQ(chipops::PortText(0x1), "1");
+}
+
+}  // namespace

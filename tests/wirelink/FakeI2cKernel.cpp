@@ -1,0 +1,139 @@
+#include "FakeI2cKernel.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace wirelink::testing {
+
+namespace {
+
+constexpr int kFd = 7;
+constexpr uint32_t kRdwrMaxMessages = 42;
+constexpr uint32_t kRdwrMaxBytes = 8192;
+
+std::string Hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+}  // namespace
+
+int FakeI2cKernel::Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+int FakeI2cKernel::Open(const std::string& path) {
+  const auto refused = openErrors.find(path);
+  if (refused != openErrors.end()) return Fail(refused->second);
+  if (buses.count(path) == 0) return Fail(ENOENT);
+  ++openFds;
+  return kFd;
+}
+
+void FakeI2cKernel::Close(int fd) {
+  if (fd == kFd) --openFds;
+}
+
+int FakeI2cKernel::Functionality(int fd, unsigned long& result) {
+  if (fd != kFd) return Fail(EBADF);
+  result = functionality;
+  return 0;
+}
+
+int FakeI2cKernel::SetAddress(int fd, unsigned long address) {
+  if (fd != kFd) return Fail(EBADF);
+  if (address > 0x7F) return Fail(EINVAL);
+  if (heldByDriver.count(static_cast<uint16_t>(address)) != 0) return Fail(EBUSY);
+  slaveAddress = address;
+  addressSet = true;
+  return 0;
+}
+
+// "W68[00 01] R68(70)": one message each, as the bus sees them.
+int FakeI2cKernel::Transfer(int fd, i2c_rdwr_ioctl_data& transfer) {
+  if (fd != kFd) return Fail(EBADF);
+  if ((functionality & I2C_FUNC_I2C) == 0) return Fail(EOPNOTSUPP);
+  if (transfer.nmsgs == 0 || transfer.nmsgs > kRdwrMaxMessages) return Fail(EINVAL);
+  for (uint32_t i = 0; i < transfer.nmsgs; ++i) {
+    if (transfer.msgs[i].len > kRdwrMaxBytes) return Fail(EINVAL);
+  }
+  std::string line = "RDWR";
+  for (uint32_t i = 0; i < transfer.nmsgs; ++i) {
+    const i2c_msg& message = transfer.msgs[i];
+    const bool reading = (message.flags & I2C_M_RD) != 0;
+    line += std::string(" ") + (reading ? "R" : "W") + Hex(message.addr);
+    const auto chip = chips.find(message.addr);
+    if (chip == chips.end()) {
+      log.push_back(line + " NACK");
+      return Fail(ENXIO);
+    }
+    auto& registers = chip->second.registers;
+    uint8_t& pointer = chip->second.pointer;
+    if (reading) {
+      for (uint32_t n = 0; n < message.len; ++n) message.buf[n] = registers[pointer++];
+      line += "(" + std::to_string(message.len) + ")";
+    } else {
+      line += "[";
+      for (uint32_t n = 0; n < message.len; ++n) {
+        line += (n == 0 ? "" : " ") + Hex(message.buf[n]);
+        if (n == 0) {
+          pointer = message.buf[0];
+        } else {
+          registers[pointer++] = message.buf[n];
+        }
+      }
+      line += "]";
+    }
+  }
+  log.push_back(line);
+  return static_cast<int>(transfer.nmsgs);
+}
+
+// "SMBUS R68 10 block(32)", "SMBUS W68 10 block[01 02]", "SMBUS W68 10 byte".
+int FakeI2cKernel::Smbus(int fd, i2c_smbus_ioctl_data& request) {
+  if (fd != kFd) return Fail(EBADF);
+  if (!addressSet) return Fail(EINVAL);
+  const bool reading = request.read_write == I2C_SMBUS_READ;
+  std::string line = std::string("SMBUS ") + (reading ? "R" : "W") + Hex(slaveAddress) + " " + Hex(request.command);
+  unsigned long needed = 0;
+  if (request.size == I2C_SMBUS_I2C_BLOCK_DATA) {
+    needed = reading ? I2C_FUNC_SMBUS_READ_I2C_BLOCK : I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+  } else if (request.size == I2C_SMBUS_BYTE && !reading) {
+    needed = I2C_FUNC_SMBUS_WRITE_BYTE;
+  } else {
+    return Fail(EINVAL);  // the model knows no other transfer
+  }
+  if ((functionality & needed) != needed) return Fail(EOPNOTSUPP);
+  uint8_t length = 0;
+  if (request.size == I2C_SMBUS_I2C_BLOCK_DATA) {
+    if (request.data == nullptr) return Fail(EINVAL);
+    length = request.data->block[0];
+    if (length == 0 || length > I2C_SMBUS_BLOCK_MAX) return Fail(EINVAL);
+  }
+  const auto chip = chips.find(static_cast<uint16_t>(slaveAddress));
+  if (chip == chips.end()) {
+    log.push_back(line + " NACK");
+    return Fail(ENXIO);
+  }
+  auto& registers = chip->second.registers;
+  uint8_t pointer = request.command;
+  if (request.size == I2C_SMBUS_BYTE) {
+    line += " byte";
+  } else if (reading) {
+    for (uint32_t n = 1; n <= length; ++n) request.data->block[n] = registers[pointer++];
+    line += " block(" + std::to_string(length) + ")";
+  } else {
+    line += " block[";
+    for (uint32_t n = 1; n <= length; ++n) {
+      line += (n == 1 ? "" : " ") + Hex(request.data->block[n]);
+      registers[pointer++] = request.data->block[n];
+    }
+    line += "]";
+  }
+  log.push_back(line);
+  return 0;
+}
+
+}  // namespace wirelink::testing

@@ -1,0 +1,161 @@
+// The i2c-dev connection against a model of the kernel's I2C devices: the
+// transactions it asks the kernel for on an adapter with plain I2C and on one
+// with SMBus only, the write groups and their pauses, and the open's refusals.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "FakeI2cKernel.h"
+#include "ParallelPort.h"
+#include "backends/I2cDevConnection.h"
+
+namespace wirelink::testing {
+namespace {
+
+constexpr unsigned long kSmbusOnly = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
+                                     I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_I2C_BLOCK;
+using Mode = I2cDevConnection::Mode;
+
+std::vector<std::pair<uint32_t, uint32_t>> progress;
+void WIRELINK_CALL Note(uint32_t index, uint32_t count, int32_t user) {
+  progress.emplace_back(index, count);
+  EXPECT_EQ(user, 77);
+}
+
+class I2cDevTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    kernel->functionality = GetParam() == Mode::kI2c ? (I2C_FUNC_I2C | kSmbusOnly) : kSmbusOnly;
+    auto& registers = kernel->chips[0x68].registers;
+    std::iota(registers.begin(), registers.end(), uint8_t{0x80});
+    progress.clear();
+    ASSERT_EQ(bus.Open("1"), kPortOk);
+    ASSERT_EQ(bus.TransferMode(), GetParam());
+  }
+  std::shared_ptr<FakeI2cKernel> kernel = std::make_shared<FakeI2cKernel>();
+  std::vector<uint32_t> pauses;
+  I2cDevConnection bus{kernel, [this](uint32_t ms) { pauses.push_back(ms); }};
+};
+
+TEST_P(I2cDevTest, SeventyByteReadIsOneCombinedTransferOrThreeBlockReads) {
+  uint8_t image[70] = {};
+  ASSERT_TRUE(bus.ReadRegisters(0, 0, 70, image, Note, 77));
+  for (int n = 0; n < 70; ++n) ASSERT_EQ(image[n], 0x80 + n) << n;
+  const std::vector<std::string> expected =
+      GetParam() == Mode::kI2c
+          ? std::vector<std::string>{"RDWR W68[00] R68(70)"}
+          : std::vector<std::string>{"SMBUS R68 00 block(32)", "SMBUS R68 20 block(32)", "SMBUS R68 40 block(6)"};
+  EXPECT_EQ(kernel->log, expected);
+  EXPECT_EQ(pauses, std::vector<uint32_t>{10});
+  ASSERT_EQ(progress.size(), 70u);
+  EXPECT_EQ(progress.front(), std::make_pair(1u, 70u));
+  EXPECT_EQ(progress.back(), std::make_pair(70u, 70u));
+}
+
+TEST_P(I2cDevTest, WritesGoInGroupsOfFourEachWithItsRegisterAndPause) {
+  const uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ASSERT_TRUE(bus.WriteRegisters(0, 0x10, 9, data, Note, 77));
+  const std::vector<std::string> expected =
+      GetParam() == Mode::kI2c
+          ? std::vector<std::string>{"RDWR W68[10 01 02 03 04]", "RDWR W68[14 05 06 07 08]", "RDWR W68[18 09]"}
+          : std::vector<std::string>{"SMBUS W68 10 block[01 02 03 04]", "SMBUS W68 14 block[05 06 07 08]",
+                                     "SMBUS W68 18 block[09]"};
+  EXPECT_EQ(kernel->log, expected);
+  EXPECT_EQ(pauses, (std::vector<uint32_t>{10, 10, 10}));
+  for (int n = 0; n < 9; ++n) EXPECT_EQ(kernel->chips[0x68].registers[0x10 + n], n + 1);
+  ASSERT_EQ(progress.size(), 9u);
+  EXPECT_EQ(progress.back(), std::make_pair(9u, 9u));
+}
+
+TEST_P(I2cDevTest, SubAddressChoosesTheDeviceAndAnAbsentOneFails) {
+  kernel->chips[0x6B].registers[5] = 0xA5;
+  uint8_t byte = 0;
+  ASSERT_TRUE(bus.ReadRegisters(3, 5, 1, &byte, nullptr, 0));
+  EXPECT_EQ(byte, 0xA5);
+
+  kernel->log.clear();
+  const uint8_t value = 0x11;
+  EXPECT_FALSE(bus.ReadRegisters(1, 0, 1, &byte, Note, 77));
+  EXPECT_FALSE(bus.WriteRegisters(1, 8, 1, &value, Note, 77));
+  EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(kernel->log.size(), 2u);  // the write stops at its first failed group
+  EXPECT_NE(kernel->log.back().find("NACK"), std::string::npos);
+}
+
+TEST_P(I2cDevTest, ReadOfNoBytesStillAddressesTheRegister) {
+  ASSERT_TRUE(bus.ReadRegisters(0, 0x21, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(kernel->log, std::vector<std::string>{GetParam() == Mode::kI2c ? "RDWR W68[21]" : "SMBUS W68 21 byte"});
+  EXPECT_FALSE(bus.ReadRegisters(2, 0x21, 0, nullptr, nullptr, 0));
+}
+
+TEST_P(I2cDevTest, WriteOfNoBytesSendsNothing) {
+  ASSERT_TRUE(bus.WriteRegisters(0, 0x10, 0, nullptr, nullptr, 0));
+  EXPECT_TRUE(kernel->log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, I2cDevTest, ::testing::Values(Mode::kI2c, Mode::kSmbusBlock),
+                         [](const auto& info) { return info.param == Mode::kI2c ? "PlainI2c" : "SmbusOnly"; });
+
+TEST(I2cDevSmbus, AnAddressHeldByAKernelDriverIsRefusedNotForced) {
+  auto kernel = std::make_shared<FakeI2cKernel>();
+  kernel->functionality = kSmbusOnly;
+  kernel->chips[0x68];
+  kernel->heldByDriver.insert(0x68);
+  I2cDevConnection bus(kernel, [](uint32_t) {});
+  ASSERT_EQ(bus.Open("/dev/i2c-1"), kPortOk);
+  uint8_t byte = 0;
+  EXPECT_FALSE(bus.ReadRegisters(0, 0, 1, &byte, nullptr, 0));
+  EXPECT_TRUE(kernel->log.empty());
+}
+
+TEST(I2cDevOpen, RefusalsAreUnavailableAndLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    std::string bus;
+    unsigned long functionality;
+    int openError;
+  };
+  const Case cases[] = {
+      {"no bus named", "", I2C_FUNC_I2C, 0},
+      {"not a number or a path", "i2c-1", I2C_FUNC_I2C, 0},
+      {"negative number", "-1", I2C_FUNC_I2C, 0},
+      {"no such device", "4", I2C_FUNC_I2C, 0},
+      {"no permission", "1", I2C_FUNC_I2C, EACCES},
+      {"not an i2c device", "1", I2C_FUNC_I2C, ENOTTY},
+      {"SMBus without block writes", "1", I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_BYTE, 0},
+      {"nothing usable", "1", I2C_FUNC_SMBUS_QUICK, 0},
+  };
+  for (const Case& c : cases) {
+    auto kernel = std::make_shared<FakeI2cKernel>();
+    kernel->functionality = c.functionality;
+    if (c.openError != 0) kernel->openErrors["/dev/i2c-1"] = c.openError;
+    {
+      I2cDevConnection bus(kernel, [](uint32_t) {});
+      EXPECT_EQ(bus.Open(c.bus), kPortUnavailable) << c.what;
+    }
+    EXPECT_EQ(kernel->openFds, 0) << c.what;
+  }
+}
+
+TEST(I2cDevOpen, BusNamesBecomeDevicePaths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1", "/dev/i2c-1"},
+      {"012", "/dev/i2c-12"},
+      {"/dev/i2c-3", "/dev/i2c-3"},
+      {"", ""},
+      {"i2c-1", ""},
+      {"../dev/i2c-1", ""},
+      {"1a", ""},
+      {"+1", ""},
+      {"1234567890", ""},
+      {"/dev/i2c-usb", "/dev/i2c-usb"},
+  };
+  for (const auto& [named, path] : cases) EXPECT_EQ(I2cBusPath(named), path) << named;
+}
+
+}  // namespace
+}  // namespace wirelink::testing

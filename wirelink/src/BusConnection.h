@@ -1,0 +1,28 @@
+// One open bus connection as the exports see it: register writes and reads
+// on one bus, whatever carries them. Two kinds exist: the bit-bang engine
+// over a parallel port (LptDevice), and on Linux a bus the kernel drives
+// (I2cDevConnection). The exports, their result codes and the process-wide
+// driver count are the same for both.
+#pragma once
+
+#include <cstdint>
+
+#include "wirelink.h"
+
+namespace wirelink {
+
+class BusConnection {
+ public:
+  virtual ~BusConnection() = default;
+
+  // Writes count bytes from reg on, in groups of at most four bytes, each
+  // group a transaction of its own followed by the 10 ms pause.
+  virtual bool WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data, ProgressCallback callback,
+                              int32_t user) = 0;
+  // Reads count bytes from reg on. On failure, the bytes read so far may
+  // already be in buffer.
+  virtual bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
+                             int32_t user) = 0;
+};
+
+}  // namespace wirelink

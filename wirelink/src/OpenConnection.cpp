@@ -1,0 +1,46 @@
+#include "OpenConnection.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineConnection.h"
+#include "LptDevice.h"
+#if !defined(_WIN32)
+#include "backends/I2cDevConnection.h"
+#endif
+
+namespace wirelink {
+
+namespace {
+
+bool KernelI2cChosen() {
+#if defined(_WIN32)
+  return false;
+#else
+  const char* chosen = std::getenv("WIRELINK_BACKEND");
+  return chosen != nullptr && std::strcmp(chosen, kI2cDevBackendName) == 0;
+#endif
+}
+
+}  // namespace
+
+int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection) {
+  connection.reset();
+#if !defined(_WIN32)
+  if (KernelI2cChosen()) {
+    auto bus = std::make_unique<I2cDevConnection>(std::make_shared<LinuxI2cDevSystem>());
+    const char* named = std::getenv("WIRELINK_I2C_BUS");
+    const int32_t opened = bus->Open(named != nullptr ? named : "");
+    if (opened != kPortOk) return opened;
+    connection = std::move(bus);
+    return kPortOk;
+  }
+#endif
+  auto device = std::make_unique<LptDevice>();
+  const int32_t opened = device->Open(base);
+  if (opened != kPortOk) return opened;  // the half-built connection releases its port here
+  connection = std::make_unique<EngineConnection>(std::move(device));
+  return kPortOk;
+}
+
+}  // namespace wirelink

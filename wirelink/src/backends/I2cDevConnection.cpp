@@ -1,0 +1,198 @@
+#include "I2cDevConnection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "../BusClock.h"
+#include "HoraluxHardware.h"
+#include "../DebugLog.h"
+#include "../ParallelPort.h"
+
+namespace wirelink {
+
+const char* const kI2cDevBackendName = "i2c-dev";
+
+namespace {
+
+// The kernel refuses an I2C_RDWR message longer than this.
+constexpr uint32_t kRdwrMessageMaxBytes = 8192;
+
+// The bus address byte of the sub-address, as the kernel's 7-bit address.
+uint16_t SevenBitAddress(int32_t sub) {
+  return static_cast<uint16_t>(HoraluxBusAddress(static_cast<uint32_t>(sub)) >> 1);
+}
+
+uint8_t RegisterByte(int32_t reg, uint32_t offset) {
+  return static_cast<uint8_t>((static_cast<uint32_t>(reg) + offset) & 0xFFu);
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string I2cBusPath(const std::string& named) {
+  if (AllDigits(named)) return "/dev/i2c-" + std::to_string(std::stoul(named));
+  if (!named.empty() && named[0] == '/') return named;
+  return {};
+}
+
+I2cDevConnection::I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pause)
+    : system(std::move(system)), pause(pause ? std::move(pause) : PauseMs(SleepMs)) {}
+
+I2cDevConnection::~I2cDevConnection() {
+  if (fd >= 0) system->Close(fd);
+}
+
+int32_t I2cDevConnection::Open(const std::string& bus) {
+  const std::string path = I2cBusPath(bus);
+  if (path.empty()) {
+    DebugLog("WIRELINK_I2C_BUS='%s' names no bus: give its number N (for /dev/i2c-N) or the device's path",
+             bus.c_str());
+    return kPortUnavailable;
+  }
+  fd = system->Open(path);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EACCES || error == EPERM) {
+      DebugLog("no permission to open %s: add the user to group i2c and log in again", path.c_str());
+    } else if (error == ENOENT) {
+      DebugLog("%s does not exist: no such bus, or i2c-dev is not loaded (modprobe i2c-dev)", path.c_str());
+    } else {
+      DebugLog("cannot open %s: %s", path.c_str(), std::strerror(error));
+    }
+    return kPortUnavailable;
+  }
+  if (system->Functionality(fd, functionality) != 0) {
+    DebugLog("%s is not an I2C bus device: %s", path.c_str(), std::strerror(errno));
+    return kPortUnavailable;
+  }
+  constexpr unsigned long kBlockBoth = I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+  if ((functionality & I2C_FUNC_I2C) != 0) {
+    mode = Mode::kI2c;
+  } else if ((functionality & kBlockBoth) == kBlockBoth) {
+    mode = Mode::kSmbusBlock;
+    DebugLog("%s offers SMBus only: reads go in I2C-block transfers of at most %u bytes", path.c_str(),
+             kSmbusBlockBytes);
+  } else {
+    DebugLog("%s offers neither plain I2C nor SMBus I2C-block transfers (functionality 0x%08lX)", path.c_str(),
+             functionality);
+    return kPortUnavailable;
+  }
+  return kPortOk;
+}
+
+bool I2cDevConnection::Failed(const char* what, uint16_t address) {
+  DebugLog("%s at address 0x%02X failed: %s", what, address, std::strerror(errno));
+  return false;
+}
+
+bool I2cDevConnection::UseAddress(uint16_t address) {
+  if (addressInUse == address) return true;
+  if (system->SetAddress(fd, address) != 0) {
+    if (errno == EBUSY) {
+      DebugLog("address 0x%02X is claimed by a kernel driver: unbind that driver first", address);
+      return false;
+    }
+    return Failed("choosing the device", address);
+  }
+  addressInUse = address;
+  return true;
+}
+
+bool I2cDevConnection::WriteGroup(uint16_t address, uint8_t reg, const uint8_t* data, uint32_t count) {
+  if (mode == Mode::kI2c) {
+    uint8_t bytes[1 + kWriteGroupBytes];
+    bytes[0] = reg;
+    std::memcpy(bytes + 1, data, count);
+    i2c_msg message{address, 0, static_cast<__u16>(1 + count), bytes};
+    i2c_rdwr_ioctl_data transfer{&message, 1};
+    return system->Transfer(fd, transfer) >= 0 || Failed("writing", address);
+  }
+  if (!UseAddress(address)) return false;
+  i2c_smbus_data block{};
+  block.block[0] = static_cast<__u8>(count);
+  std::memcpy(block.block + 1, data, count);
+  i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, reg, I2C_SMBUS_I2C_BLOCK_DATA, &block};
+  return system->Smbus(fd, request) == 0 || Failed("writing", address);
+}
+
+bool I2cDevConnection::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data,
+                                      ProgressCallback callback, int32_t user) {
+  const uint16_t address = SevenBitAddress(sub);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t group = count - done < kWriteGroupBytes ? count - done : kWriteGroupBytes;
+    const bool ok = WriteGroup(address, RegisterByte(reg, done), data + done, group);
+    pause(kPauseMs);
+    if (!ok) return false;
+    for (uint32_t inGroup = 0; inGroup < group; ++inGroup) {
+      ++done;
+      if (callback != nullptr) callback(done, count, user);
+    }
+  }
+  return true;
+}
+
+bool I2cDevConnection::ReadCombined(uint16_t address, uint8_t reg, uint8_t* buffer, uint32_t count) {
+  i2c_msg messages[2] = {{address, 0, 1, &reg}, {address, I2C_M_RD, static_cast<__u16>(count), buffer}};
+  i2c_rdwr_ioctl_data transfer{messages, 2};
+  return system->Transfer(fd, transfer) >= 0 || Failed("reading", address);
+}
+
+bool I2cDevConnection::ReadBlock(uint16_t address, uint8_t reg, uint8_t* buffer, uint32_t count) {
+  if (!UseAddress(address)) return false;
+  i2c_smbus_data block{};
+  block.block[0] = static_cast<__u8>(count);
+  i2c_smbus_ioctl_data request{I2C_SMBUS_READ, reg, I2C_SMBUS_I2C_BLOCK_DATA, &block};
+  if (system->Smbus(fd, request) != 0) return Failed("reading", address);
+  if (block.block[0] != count) {
+    DebugLog("reading at address 0x%02X gave %u bytes instead of %u", address, block.block[0], count);
+    return false;
+  }
+  std::memcpy(buffer, block.block + 1, count);
+  return true;
+}
+
+// A read of no bytes still addresses the device and its register: the
+// register address alone, as a write.
+bool I2cDevConnection::AddressOnly(uint16_t address, uint8_t reg) {
+  if (mode == Mode::kI2c) {
+    i2c_msg message{address, 0, 1, &reg};
+    i2c_rdwr_ioctl_data transfer{&message, 1};
+    return system->Transfer(fd, transfer) >= 0 || Failed("addressing", address);
+  }
+  if (!UseAddress(address)) return false;
+  if ((functionality & I2C_FUNC_SMBUS_WRITE_BYTE) != 0) {
+    i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, reg, I2C_SMBUS_BYTE, nullptr};
+    return system->Smbus(fd, request) == 0 || Failed("addressing", address);
+  }
+  uint8_t ignored = 0;
+  return ReadBlock(address, reg, &ignored, 1);
+}
+
+bool I2cDevConnection::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer,
+                                     ProgressCallback callback, int32_t user) {
+  const uint16_t address = SevenBitAddress(sub);
+  bool ok = true;
+  if (count == 0) ok = AddressOnly(address, RegisterByte(reg, 0));
+  const uint32_t chunkMax = mode == Mode::kI2c ? kRdwrMessageMaxBytes : kSmbusBlockBytes;
+  for (uint32_t done = 0; ok && done < count;) {
+    const uint32_t chunk = count - done < chunkMax ? count - done : chunkMax;
+    ok = mode == Mode::kI2c ? ReadCombined(address, RegisterByte(reg, done), buffer + done, chunk)
+                            : ReadBlock(address, RegisterByte(reg, done), buffer + done, chunk);
+    for (uint32_t inChunk = 0; ok && inChunk < chunk; ++inChunk) {
+      ++done;
+      if (callback != nullptr) callback(done, count, user);
+    }
+  }
+  pause(kPauseMs);  // a read ends with the same pause as on the parallel port
+  return ok;
+}
+
+}  // namespace wirelink
