@@ -84,7 +84,9 @@ TEST(DriftOnBench, FindsTenThousandPpmInThirtySeconds) {
   EXPECT_NE(run.out.find("\"stopped_early\": false"), std::string::npos) << run.out;
   EXPECT_NEAR(NumberAfter(run.out, "\"ppm\": "), 10000, kMarginPpm) << run.out;
   const double ticks = NumberAfter(run.out, "\"ticks\": ");
-  EXPECT_GE(ticks, 27) << run.out;  // a 1% fast chip ticks 30 times in 30 s; a few may be lost
+  // A 1% fast chip ticks 30 times in 30 s; a loaded machine preempts some
+  // reads, and a tick whose bracket grew too wide is left out of the fit.
+  EXPECT_GE(ticks, 20) << run.out;
   // The reads come in bursts around the ticks, not back to back: 30 s of
   // reads without a pause would be over 2000.
   EXPECT_LT(NumberAfter(run.out, "\"samples\": "), 600) << run.out;

@@ -93,6 +93,9 @@ void TestDriftWindowOnBench::measuresTheSetCrystalBesideAutoRefresh() {
   QVERIFY(!start->isEnabled());
   QVERIFY(stop->isEnabled());
   QTest::qWait(kRunMs);
+  // A loaded machine preempts some reads, and a tick whose bracket grew too
+  // wide is left out: wait a while longer for the ticks the check wants.
+  QTRY_VERIFY_WITH_TIMEOUT(drift->Result().ticks >= 25, 30000);
 
   if (const char* file = std::getenv("HORALUX_DRIFT_SCREENSHOT")) {
     QVERIFY(drift->grab().save(QString::fromLocal8Bit(file)));

@@ -11,18 +11,17 @@
 
 namespace wirelink {
 
+#if !defined(_WIN32)
 namespace {
 
+// Windows has no kernel I2C devices: there a connection is always the engine.
 bool KernelI2cChosen() {
-#if defined(_WIN32)
-  return false;
-#else
   const char* chosen = std::getenv("WIRELINK_BACKEND");
   return chosen != nullptr && std::strcmp(chosen, kI2cDevBackendName) == 0;
-#endif
 }
 
 }  // namespace
+#endif
 
 int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection) {
   connection.reset();
