@@ -121,7 +121,9 @@ void TestDriftWindowOnBench::measuresTheSetCrystalBesideAutoRefresh() {
   QVERIFY2(figure->text().contains(QStringLiteral("+%1 ").arg(result.ppm, 0, 'f', 1)), qPrintable(figure->text()));
 
   // And horalux found the same, within both margins.
-  QVERIFY(cli.waitForFinished(60000));
+  // It may have ended already, while the window was measuring.
+  QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(60000));
+  QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
   QCOMPARE(cli.exitCode(), 0);
   const QString json = QString::fromUtf8(cli.readAllStandardOutput());
   const QRegularExpressionMatch ppm = QRegularExpression(QStringLiteral("\"ppm\": ([-0-9.]+)")).match(json);
