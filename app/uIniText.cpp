@@ -94,7 +94,9 @@ std::string IniWithValue(const std::string& text, const std::string& section, co
   const std::string entry = key + "=" + value;
   if (places.lastInSection >= 0) {
     const Line& after = lines[static_cast<std::size_t>(places.lastInSection)];
-    const bool ended = after.next > after.end;
+    // A last line may end in a lone "\r" (read as no line end): only a "\n"
+    // ends it, or the new entry would join it.
+    const bool ended = after.next > after.end && text[after.next - 1] == '\n';
     return text.substr(0, after.next) + (ended ? "" : lineEnd) + entry + (ended ? lineEnd : "") +
            text.substr(after.next);
   }

@@ -24,11 +24,13 @@ bool FaultsInRange(const sim::FaultSet& faults) {
          (!faults.nackAddress && faults.nackDataByte == 0 && !faults.stuckSda && faults.flakyEvery == 0);
 }
 
+// A legacy port, or a base of its own whose registers fit and overlap none.
 bool PortKnown(uint16_t port) {
   for (uint16_t base : sim::kPortBases) {
     if (port == base) return true;
+    if (port + 2 >= base && port <= base + 2) return false;
   }
-  return false;
+  return port != 0 && port <= sim::kHighestPortBase;
 }
 
 }  // namespace

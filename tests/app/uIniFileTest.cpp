@@ -98,6 +98,10 @@ TEST_F(IniFileTest, KeepsEveryLineItDoesNotOwn) {
        "[Read]\nRetriesCount=5\nDelay=20\n; about Port\n[Port]\nAddress=378\n"},
       {"CR LF line ends", "[port]\r\nADDRESS=278\r\n", "[port]\r\nADDRESS=378\r\n\r\n[Read]\r\nDelay=20\r\n"},
       {"empty", "", "[Port]\nAddress=378\n\n[Read]\nDelay=20\n"},
+      // Found by the fuzzer: a last line ending in a lone CR took the new key
+      // onto itself.
+      {"a last line ending in a lone CR", "[Port]\nAddress=278\n[Read]\nlya=5\r",
+       "[Port]\nAddress=378\n[Read]\nlya=5\r\nDelay=20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
