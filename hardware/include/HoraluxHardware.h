@@ -34,6 +34,12 @@
 #define HORALUX_PORT_BASE_COUNT 3u
 #define HORALUX_PORT_REGISTERS 3u
 
+/* ---- the bus */
+
+/* The library pauses this long after every STOP that ends a transaction (the
+ * chip's write time): each write group and each read ends with it. */
+#define HORALUX_STOP_PAUSE_MS 10u
+
 /* ---- the chip on the bus */
 
 /* The chip answers at 0xD0 + 2 x sub-address, sub-address 0..7. */

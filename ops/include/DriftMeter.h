@@ -11,6 +11,7 @@
 #include "ChipLink.h"
 #include "DriftFit.h"
 #include "EntryPoints.h"
+#include "HoraluxHardware.h"
 
 namespace chipops {
 
@@ -29,7 +30,7 @@ class SystemClocks {
 
 // Every bus read ends with this pause (the library's, after each STOP); the
 // chip latches its registers before it.
-inline constexpr int64_t kReadPauseNs = 10000000;
+inline constexpr int64_t kReadPauseNs = int64_t{HORALUX_STOP_PAUSE_MS} * 1000000;
 // A tick is kept only when its bracket is at most this wide: two quick reads
 // span 13-16 ms; a wider one had a read preempted or retried, and its latch
 // time is too loose to use.

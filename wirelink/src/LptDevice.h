@@ -25,7 +25,7 @@ class LptDevice {
  public:
   static constexpr uint32_t kBusFrequencyHz = 100000;
   static constexpr uint32_t kCalibrationIterations = 100000000;
-  static constexpr uint32_t kStopPauseMs = 10;
+  static constexpr uint32_t kStopPauseMs = HORALUX_STOP_PAUSE_MS;
   static constexpr uint32_t kWriteGroupBytes = 4;
   static constexpr int kAckSamples = 10;
   static constexpr int kBusClearClocks = 9;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../BusConnection.h"
+#include "HoraluxHardware.h"
 #include "I2cDevSystem.h"
 
 namespace wirelink {
@@ -33,7 +34,7 @@ class I2cDevConnection : public BusConnection {
  public:
   static constexpr uint32_t kWriteGroupBytes = 4;
   static constexpr uint32_t kSmbusBlockBytes = I2C_SMBUS_BLOCK_MAX;  // 32
-  static constexpr uint32_t kPauseMs = 10;
+  static constexpr uint32_t kPauseMs = HORALUX_STOP_PAUSE_MS;
 
   enum class Mode { kI2c, kSmbusBlock };
   using PauseMs = std::function<void(uint32_t)>;
