@@ -127,11 +127,11 @@ class DecoderOnBenchTraces(unittest.TestCase):
         self.assertEqual(run.returncode, status, '%s: %s' % (command, run.stderr))
         return run.stdout, trace
 
-    def decode(self, trace, shown, options=''):
+    def decode(self, trace, shown, options='', i2c_options=''):
         '''The decoder's texts of the annotation classes or rows shown.'''
         run = subprocess.run(
             ['sigrok-cli', '-I', VCD_INPUT, '-i', trace,
-             '-P', 'i2c:scl=scl:sda=sda,horalux' + options, '-A', 'horalux=' + shown],
+             '-P', 'i2c:scl=scl:sda=sda%s,horalux%s' % (i2c_options, options), '-A', 'horalux=' + shown],
             capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr, '', 'sigrok-cli complained')
@@ -247,6 +247,8 @@ class DecoderOnBenchTraces(unittest.TestCase):
     def test_options(self):
         out, trace = self.record('options', self.horalux('clock', '--set', '2024-05-15 12:34:56'))
         self.assertEqual(self.decode(trace, 'clock', ':year_base=1900'), ['Clock 1924-05-15 12:34:56'])
+        self.assertEqual(self.decode(trace, 'operations', i2c_options=':address_format=unshifted'),
+                         self.decode(trace, 'operations'))
         self.assertEqual(self.decode(trace, 'address', ':sub=0')[:1], ['Address 0xD0: write, sub-address 0'])
         self.assertEqual(self.decode(trace, 'transactions:operations:registers:fields:warnings', ':sub=1'), [])
 
