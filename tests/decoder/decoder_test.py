@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HORALUX = os.environ.get('HORALUX', '')
@@ -272,6 +273,42 @@ class DecoderOnBenchTraces(unittest.TestCase):
                 wave.write(trace)
                 for shown, texts in expected.items():
                     self.assertEqual(self.decode(trace, shown), texts, '%s: %s' % (name, shown))
+
+
+class RegisterMap(unittest.TestCase):
+    '''The decoder keeps the chip's facts in Python; the hardware header is
+    their home, and the decoder must agree with it.'''
+
+    FACTS = {
+        'HORALUX_REGISTER_COUNT': 'REGISTER_COUNT',
+        'HORALUX_REG_SECONDS': 'REG_SECONDS', 'HORALUX_REG_MINUTES': 'REG_MINUTES',
+        'HORALUX_REG_HOURS': 'REG_HOURS', 'HORALUX_REG_WEEKDAY': 'REG_WEEKDAY',
+        'HORALUX_REG_DAY': 'REG_DAY', 'HORALUX_REG_MONTH': 'REG_MONTH',
+        'HORALUX_REG_YEAR': 'REG_YEAR', 'HORALUX_REG_CONTROL': 'REG_CONTROL',
+        'HORALUX_RAM_FIRST': 'RAM_FIRST', 'HORALUX_RAM_LAST': 'RAM_LAST',
+        'HORALUX_REG_TEMPERATURE_HIGH': 'REG_TEMPERATURE_HIGH',
+        'HORALUX_REG_TEMPERATURE_LOW': 'REG_TEMPERATURE_LOW',
+        'HORALUX_REG_COUNTER_FIRST': 'REG_COUNTER_FIRST', 'HORALUX_REG_COUNTER_LAST': 'REG_COUNTER_LAST',
+        'HORALUX_READ_ONLY_FIRST': 'READ_ONLY_FIRST',
+        'HORALUX_BUS_ADDRESS_BASE': 'ADDRESS_8BIT_BASE', 'HORALUX_SUB_ADDRESS_LAST': 'SUB_ADDRESS_LAST',
+    }
+
+    def test_decoder_agrees_with_the_hardware_header(self):
+        header = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                              'hardware', 'include', 'HoraluxHardware.h')
+        with open(header) as text:
+            defined = {name: int(value, 0) for name, value in
+                       re.findall(r'^#define (HORALUX_\w+) (0x[0-9A-Fa-f]+|\d+)u?\b', text.read(), re.M)}
+        # pd.py outside libsigrokdecode: a stand-in for its module.
+        sys.modules.setdefault('sigrokdecode', types.SimpleNamespace(Decoder=object, OUTPUT_ANN=0))
+        sys.path.insert(0, os.path.join(os.environ['SIGROKDECODE_DIR'], 'horalux'))
+        try:
+            import pd
+        finally:
+            sys.path.pop(0)
+        for name, attribute in self.FACTS.items():
+            self.assertEqual(getattr(pd, attribute), defined[name], name)
+        self.assertEqual(pd.ADDRESS_7BIT_BASE, defined['HORALUX_BUS_ADDRESS_BASE'] >> 1)
 
 
 def from_bcd(value):
