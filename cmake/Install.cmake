@@ -71,6 +71,15 @@ if(TARGET horalux)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 endif()
 
+# The sigrok protocol decoder goes with horalux, where libsigrokdecode looks
+# for decoders: share/libsigrokdecode/decoders of the prefix (Debian's own
+# folder under /usr; /usr/local/share and ~/.local/share are searched too).
+if(TARGET horalux)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/decoders/horalux
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/libsigrokdecode/decoders COMPONENT cli
+    FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+endif()
+
 if(TARGET horalux_demo)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/horalux_demo.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT demo)

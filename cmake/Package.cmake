@@ -96,7 +96,10 @@ string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
   "Results go to standard output and exit codes tell what failed, for\n"
   "scripts. Everything also runs on a built-in simulated bench.\n"
   "\n"
-  "This package holds the program, its manual page and bash completion.")
+  "This package holds the program, its manual page, bash completion and a\n"
+  "protocol decoder for sigrok (sigrok-cli, PulseView) that names the chip's\n"
+  "registers on the bus.")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "pulseview | sigrok-cli")
 
 # horalux_demo loads the library with dlopen() by its SONAME, which
 # dpkg-shlibdeps cannot see.

@@ -98,6 +98,8 @@ usr/share/bash-completion/completions/horalux
 usr/share/doc/horalux/README.Debian
 usr/share/doc/horalux/changelog.gz
 usr/share/doc/horalux/copyright
+usr/share/libsigrokdecode/decoders/horalux/__init__.py
+usr/share/libsigrokdecode/decoders/horalux/pd.py
 usr/share/man/man1/horalux.1.gz
 LIST
 ) <(contents horalux) || fail "horalux: unexpected file list"
@@ -142,6 +144,16 @@ LD_DEBUG=libs "$root/usr/bin/horalux" --backend sim selftest 2>"$scratch/ld.log"
 loaded=$(sed -n 's/.*calling init: \(.*libwirelink\.so\.1\)$/\1/p' "$scratch/ld.log")
 [ -n "$loaded" ] && [ "$loaded" -ef "$root/usr/$libdir/libwirelink.so.1" ] \
   || fail "horalux loaded '$loaded', not the library of the root"
+
+# sigrok finds the decoder in the root and reads the trace of horalux clock
+# as horalux printed it. No byte code is left in the root.
+command -v sigrok-cli >/dev/null || fail "sigrok-cli is not installed (scripts/setup)"
+WIRELINK_BACKEND=sim WIRELINK_SIM_TRACE="$scratch/bus.vcd" "$root/usr/bin/horalux" clock >"$scratch/clock.txt" \
+  || fail "horalux clock from the root"
+decoded=$(SIGROKDECODE_DIR="$root/usr/share/libsigrokdecode/decoders" PYTHONDONTWRITEBYTECODE=1 \
+  sigrok-cli -I vcd -i "$scratch/bus.vcd" -P i2c:scl=scl:sda=sda,horalux -A horalux=clock 2>&1)
+[ "$decoded" = "horalux-1: Clock $(cat "$scratch/clock.txt")" ] \
+  || fail "the installed decoder read '$decoded', horalux printed '$(cat "$scratch/clock.txt")'"
 
 # Removing them leaves nothing behind.
 if [ "$(id -u)" -eq 0 ]; then
