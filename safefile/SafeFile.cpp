@@ -229,7 +229,9 @@ bool CanWrite(const std::string& path, Others others, std::string& error) {
     return false;
   }
   if (!kind.empty()) {
-    if (others == Others::kRefuse) {
+    struct stat own {};
+    const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if (others == Others::kRefuse || (!link && (S_ISDIR(own.st_mode) || S_ISSOCK(own.st_mode)))) {
       error = Failure(path, "it is " + kind + ", not a regular file");
       return false;
     }
