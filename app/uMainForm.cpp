@@ -69,13 +69,22 @@ class TGridRepaint {
 
 }  // namespace
 
+class TfrmMain::TOperation {
+ public:
+  explicit TOperation(TfrmMain& form) : FForm(form) { ++FForm.FOperations; }
+  ~TOperation() { --FForm.FOperations; }
+
+  TOperation(const TOperation&) = delete;
+  TOperation& operator=(const TOperation&) = delete;
+
+ private:
+  TfrmMain& FForm;
+};
+
 class TfrmMain::TBusyBracket {
  public:
-  explicit TBusyBracket(TfrmMain& form) : FForm(form) { ++FForm.FOperations; }
-  ~TBusyBracket() {
-    FForm.SetControlsEnabled(true);
-    --FForm.FOperations;
-  }
+  explicit TBusyBracket(TfrmMain& form) : FForm(form), FOperation(form) {}
+  ~TBusyBracket() { FForm.SetControlsEnabled(true); }
 
   TBusyBracket(const TBusyBracket&) = delete;
   TBusyBracket& operator=(const TBusyBracket&) = delete;
@@ -83,6 +92,7 @@ class TfrmMain::TBusyBracket {
  private:
   TBusyCursor FHourglass;  // set first, restored last
   TfrmMain& FForm;
+  TOperation FOperation;
 };
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FReadPause(SleepFor) {
@@ -490,6 +500,9 @@ void TfrmMain::chbAutoRefreshClick() {
 }
 
 void TfrmMain::tmrRefreshTimer() {
+  // A tick while another operation's message waits for the user would
+  // open the connection a second time; the next tick reads.
+  if (FOperations != 0) return;
   const TBusyBracket bracket(*this);
   SetControlsEnabled(false);
   SetTimerEnabled(tmrRefresh, false);
@@ -541,9 +554,18 @@ void TfrmMain::Help1Click() { frmSchematic->exec(); }
 void TfrmMain::Drift1Click() {
   if (!FDriftForm) {
     // The drift window polls only between this window's operations, and
-    // never while a dialog (a message, the settings) waits for the user.
-    FDriftForm =
-        new TfrmDrift([this] { return FOperations == 0 && QApplication::activeModalWidget() == nullptr; }, this);
+    // never while a dialog (a message, the settings) waits for the user;
+    // each poll is an operation of its own, so that nothing else enters the
+    // connection while a message of the poll's waits (and its abort leaves
+    // the count right).
+    FDriftForm = new TfrmDrift(
+        [this](const std::function<void()>& poll) {
+          if (FOperations != 0 || QApplication::activeModalWidget() != nullptr) return false;
+          const TOperation operation(*this);
+          poll();
+          return true;
+        },
+        this);
   }
   FDriftForm->show();
   FDriftForm->raise();
