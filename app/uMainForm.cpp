@@ -220,6 +220,13 @@ std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destina
 
 void TfrmMain::SetRamRead(bool read) {
   FRamRead = read;
+  // Until then the grid's RAM cells take no edits (grdHexSetHexValue): the
+  // only way on, Refresh All, would throw them away. The grid says so.
+  const QString why = read ? QString() : QStringLiteral("Read the chip (Refresh All) before editing the RAM");
+  if (grdHex->toolTip() != why) {
+    grdHex->setToolTip(why);
+    grdHex->setAccessibleDescription(why);
+  }
   // While busy, the end of the busy bracket applies it.
   if (FBusyCount == 0) {
     btnWriteNVRAM->setEnabled(read);
@@ -527,11 +534,14 @@ void TfrmMain::grdHexGetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::ui
 
 void TfrmMain::grdHexSetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t Value) {
   EnsureImage(false);
-  // Only the RAM and what lies beyond it take edits; the clock registers
-  // are set through the time and date edits.
-  if (AAdr > LastClockReg && AAdr < RegisterCount) {
+  // Only the RAM and what lies beyond it take edits, and only once the chip
+  // has been read (SetRamRead); the clock registers are set through the time
+  // and date edits.
+  if (FRamRead && AAdr > LastClockReg && AAdr < RegisterCount) {
     (*FImage)[static_cast<std::size_t>(AAdr)] = Value;
   } else {
+    // Refused: the cell shows its byte again.
+    if (!FRamRead && AAdr > LastClockReg) QApplication::beep();
     RefreshGrid(grdHex);
   }
 }
