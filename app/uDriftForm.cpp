@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -26,8 +25,6 @@ namespace {
 
 // A poll that finds the bus taken asks again after this long.
 constexpr int kBusyRetryMs = 5;
-
-void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0)); }
 
 QString Signed(double value, int decimals) {
   return (value >= 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', decimals);
@@ -67,11 +64,23 @@ class TfrmDrift::THostClocks final : public chipops::SystemClocks {
   }
 };
 
-TfrmDrift::TfrmDrift(TBusFree busFree, QWidget* parent)
+// The settings in force, but one attempt per read and no pause in it: a
+// retried read gives no tick anyway, and the pause between attempts is the
+// poll timer's, so that a chip that does not answer leaves the window (and
+// the program) free between attempts.
+class TfrmDrift::TPollLink final : public chipops::LinkSettings {
+ public:
+  BusHandle Handle() override { return frmSettings->GetHandle(); }
+  std::int32_t SubAddress() override { return frmSettings->GetDeviceAddress(); }
+  int RetryCount() override { return 0; }
+  int ReadDelayMs() override { return frmSettings->GetReadDelay(); }
+  void Pause(int) override {}
+};
+
+TfrmDrift::TfrmDrift(TRunOperation runOperation, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      FBusFree(std::move(busFree)),
-      FPause(SleepFor),
-      FLink(FPause),
+      FRunOperation(std::move(runOperation)),
+      FLink(std::make_unique<TPollLink>()),
       FClocks(std::make_unique<THostClocks>()) {
   setObjectName(QStringLiteral("frmDrift"));
   setWindowTitle(QStringLiteral("Clock drift"));
@@ -171,7 +180,7 @@ void TfrmDrift::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmDrift::btnStartClick() {
-  FMeter = std::make_unique<chipops::DriftMeter>(uwirelink::EntryPoints(), FLink, *FClocks);
+  FMeter = std::make_unique<chipops::DriftMeter>(uwirelink::EntryPoints(), *FLink, *FClocks);
   FPlottedTicks = 0;
   FTickSeries->clear();
   FFitSeries->clear();
@@ -196,18 +205,21 @@ void TfrmDrift::StopRun() {
 
 void TfrmDrift::tmrPollTimer() {
   if (!FMeter) return;
-  if (!FBusFree()) {
-    tmrPoll->start(kBusyRetryMs);
-    return;
-  }
   bool polled = false;
   std::int32_t result = 0;
   // A silent abort (the port could not be opened, and the user was told)
   // ends the run.
-  RunGuarded([&] {
-    result = FMeter->Poll();
-    polled = true;
+  const bool ran = FRunOperation([&] {
+    RunGuarded([&] {
+      result = FMeter->Poll();
+      polled = true;
+    });
   });
+  if (!ran) {
+    tmrPoll->start(kBusyRetryMs);
+    return;
+  }
+  ++FPolls;
   if (!polled) {
     StopRun();
     return;
@@ -216,8 +228,10 @@ void TfrmDrift::tmrPollTimer() {
   if (result != uwirelink::BusSuccess) {
     lblDetails->setText(lblDetails->text() + QStringLiteral("; the last read failed (%1)").arg(result));
   }
-  const std::int64_t delayNs = FMeter->NextPollDelayNs();
-  tmrPoll->start(static_cast<int>(std::min<std::int64_t>(delayNs / 1000000, 2000)));
+  int delayMs = static_cast<int>(std::min<std::int64_t>(FMeter->NextPollDelayNs() / 1000000, 2000));
+  // The pause a retry would have taken, with the event loop free.
+  if (result != uwirelink::BusSuccess) delayMs = std::max(delayMs, frmSettings->GetReadDelay());
+  tmrPoll->start(delayMs);
 }
 
 void TfrmDrift::ShowMeasurement() {

@@ -3,9 +3,12 @@
 // offset in milliseconds against the elapsed time, the fitted line, and the
 // rate error in ppm with its uncertainty.
 //
-// It reads the chip on the GUI thread from a timer, between the main
-// window's operations: busFree says when the bus may be used, and a poll
-// that finds it taken waits a few milliseconds and asks again.
+// It reads the chip on the GUI thread from a timer, each poll one of the
+// main window's operations (runOperation runs it inside the main window's
+// busy bracket, or declines while the bus is taken or a dialog waits; the
+// poll then asks again a few milliseconds later). A poll is one read
+// attempt: a read that fails is not retried on the spot, blocking the
+// window, but the next poll comes after the settings' read delay.
 #ifndef UDRIFTFORM_H
 #define UDRIFTFORM_H
 
@@ -17,7 +20,7 @@
 #include <QWidget>
 
 #include "DriftMeter.h"
-#include "uSettingsLink.h"
+#include "uSettingsForm.h"
 
 class QChart;
 class QChartView;
@@ -32,8 +35,10 @@ class TfrmDrift : public QWidget {
   Q_OBJECT
 
  public:
-  using TBusFree = std::function<bool()>;
-  explicit TfrmDrift(TBusFree busFree, QWidget* parent = nullptr);
+  // Runs poll as one operation and gives true, or gives false at once
+  // without running it.
+  using TRunOperation = std::function<bool(const std::function<void()>& poll)>;
+  explicit TfrmDrift(TRunOperation runOperation, QWidget* parent = nullptr);
   ~TfrmDrift() override;
 
   TfrmDrift(const TfrmDrift&) = delete;
@@ -42,12 +47,15 @@ class TfrmDrift : public QWidget {
   bool Running() const;
   // The fit of the ticks so far (empty before the first Start).
   chipops::DriftResult Result() const;
+  // Polls made since the window was created.
+  int Polls() const { return FPolls; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   class THostClocks;
+  class TPollLink;
 
   void btnStartClick();
   void btnStopClick();
@@ -56,9 +64,9 @@ class TfrmDrift : public QWidget {
   void ShowMeasurement();
   void RebuildChart(const chipops::DriftResult& result);
 
-  TBusFree FBusFree;
-  TSettingsLink::TPause FPause;
-  TSettingsLink FLink;
+  TRunOperation FRunOperation;
+  std::unique_ptr<TPollLink> FLink;
+  int FPolls = 0;
   std::unique_ptr<THostClocks> FClocks;
   std::unique_ptr<chipops::DriftMeter> FMeter;
   std::size_t FPlottedTicks = 0;

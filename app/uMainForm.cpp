@@ -69,13 +69,22 @@ class TGridRepaint {
 
 }  // namespace
 
+class TfrmMain::TOperation {
+ public:
+  explicit TOperation(TfrmMain& form) : FForm(form) { ++FForm.FOperations; }
+  ~TOperation() { --FForm.FOperations; }
+
+  TOperation(const TOperation&) = delete;
+  TOperation& operator=(const TOperation&) = delete;
+
+ private:
+  TfrmMain& FForm;
+};
+
 class TfrmMain::TBusyBracket {
  public:
-  explicit TBusyBracket(TfrmMain& form) : FForm(form) { ++FForm.FOperations; }
-  ~TBusyBracket() {
-    FForm.SetControlsEnabled(true);
-    --FForm.FOperations;
-  }
+  explicit TBusyBracket(TfrmMain& form) : FForm(form), FOperation(form) {}
+  ~TBusyBracket() { FForm.SetControlsEnabled(true); }
 
   TBusyBracket(const TBusyBracket&) = delete;
   TBusyBracket& operator=(const TBusyBracket&) = delete;
@@ -83,6 +92,7 @@ class TfrmMain::TBusyBracket {
  private:
   TBusyCursor FHourglass;  // set first, restored last
   TfrmMain& FForm;
+  TOperation FOperation;
 };
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FReadPause(SleepFor) {
@@ -210,6 +220,13 @@ std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destina
 
 void TfrmMain::SetRamRead(bool read) {
   FRamRead = read;
+  // Until then the grid's RAM cells take no edits (grdHexSetHexValue): the
+  // only way on, Refresh All, would throw them away. The grid says so.
+  const QString why = read ? QString() : QStringLiteral("Read the chip (Refresh All) before editing the RAM");
+  if (grdHex->toolTip() != why) {
+    grdHex->setToolTip(why);
+    grdHex->setAccessibleDescription(why);
+  }
   // While busy, the end of the busy bracket applies it.
   if (FBusyCount == 0) {
     btnWriteNVRAM->setEnabled(read);
@@ -490,6 +507,9 @@ void TfrmMain::chbAutoRefreshClick() {
 }
 
 void TfrmMain::tmrRefreshTimer() {
+  // A tick while another operation's message waits for the user would
+  // open the connection a second time; the next tick reads.
+  if (FOperations != 0) return;
   const TBusyBracket bracket(*this);
   SetControlsEnabled(false);
   SetTimerEnabled(tmrRefresh, false);
@@ -514,11 +534,14 @@ void TfrmMain::grdHexGetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::ui
 
 void TfrmMain::grdHexSetHexValue(Whexgrd::TWHexGrid*, std::int32_t AAdr, std::uint8_t Value) {
   EnsureImage(false);
-  // Only the RAM and what lies beyond it take edits; the clock registers
-  // are set through the time and date edits.
-  if (AAdr > LastClockReg && AAdr < RegisterCount) {
+  // Only the RAM and what lies beyond it take edits, and only once the chip
+  // has been read (SetRamRead); the clock registers are set through the time
+  // and date edits.
+  if (FRamRead && AAdr > LastClockReg && AAdr < RegisterCount) {
     (*FImage)[static_cast<std::size_t>(AAdr)] = Value;
   } else {
+    // Refused: the cell shows its byte again.
+    if (!FRamRead && AAdr > LastClockReg) QApplication::beep();
     RefreshGrid(grdHex);
   }
 }
@@ -541,9 +564,18 @@ void TfrmMain::Help1Click() { frmSchematic->exec(); }
 void TfrmMain::Drift1Click() {
   if (!FDriftForm) {
     // The drift window polls only between this window's operations, and
-    // never while a dialog (a message, the settings) waits for the user.
-    FDriftForm =
-        new TfrmDrift([this] { return FOperations == 0 && QApplication::activeModalWidget() == nullptr; }, this);
+    // never while a dialog (a message, the settings) waits for the user;
+    // each poll is an operation of its own, so that nothing else enters the
+    // connection while a message of the poll's waits (and its abort leaves
+    // the count right).
+    FDriftForm = new TfrmDrift(
+        [this](const std::function<void()>& poll) {
+          if (FOperations != 0 || QApplication::activeModalWidget() != nullptr) return false;
+          const TOperation operation(*this);
+          poll();
+          return true;
+        },
+        this);
   }
   FDriftForm->show();
   FDriftForm->raise();

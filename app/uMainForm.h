@@ -72,6 +72,10 @@ class TfrmMain : public QMainWindow {
   // controls (SetControlsEnabled(true)) and restores the cursor. The work
   // inside disables the controls itself.
   class TBusyBracket;
+  // Counts an operation under way (FOperations) for its lifetime: the busy
+  // bracket's count alone, without the hourglass and the controls, for the
+  // drift window's short polls.
+  class TOperation;
 
   void CreateControls();
   void CreateMenu();

@@ -60,6 +60,28 @@ void AddOtherPorts(QComboBox* list) {
   }
 }
 
+// Where PCI and PCI Express parallel-port cards sit: above the old ISA
+// range, up to the last base that leaves room for a port's three registers.
+constexpr unsigned CardBaseFirst = 0x400;
+constexpr unsigned CardBaseLast = 0xFFFD;
+
+// A card's base as the settings file holds it (hexadecimal digits only), or
+// 0 for any other text: an ISA base that is no parallel port (a serial
+// port's 2F8) is no choice to keep.
+unsigned CardBase(const QString& text) {
+  const QString digits = text.trimmed();
+  if (digits.isEmpty() || digits.size() > 4) return 0;
+  for (const QChar c : digits) {
+    const QChar upper = c.toUpper();
+    if (!(upper >= QLatin1Char('0') && upper <= QLatin1Char('9')) &&
+        !(upper >= QLatin1Char('A') && upper <= QLatin1Char('F'))) {
+      return 0;
+    }
+  }
+  const unsigned base = digits.toUInt(nullptr, 16);
+  return base >= CardBaseFirst && base <= CardBaseLast ? base : 0;
+}
+
 void SelectItem(QComboBox* list, const QString& text) {
   const int index = list->findText(text, Qt::MatchFixedString);
   list->setCurrentIndex(index >= 0 ? index : 0);
@@ -114,6 +136,9 @@ void TfrmSettings::CreateControls() {
   AddOtherPorts(cbPorts);
   cbPorts->setCurrentIndex(0);
   cbPorts->setAccessibleName(GroupBox1->title());
+  lblPortNotFound = NewLabel(this, "lblPortNotFound", QString(), {16, 70});
+  lblPortNotFound->hide();
+  connect(cbPorts, &QComboBox::currentIndexChanged, this, [this] { ShowPortState(); });
 
   GroupBox2 = new QGroupBox(QStringLiteral("Device Address"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -219,13 +244,41 @@ bool TfrmSettings::ShowSettings() {
 }
 
 void TfrmSettings::LoadSettings() {
-  SelectItem(cbPorts, FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
+  SelectPort(FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
   SelectItem(cbAddress, FIniFile->ReadString(DeviceSection, AddressKey, DefaultDevice));
   // The track bars keep the values within their ranges.
   trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, DefaultDelayMs));
   trkDelayChange();
   trkRetryCount->setValue(FIniFile->ReadInteger(ReadSection, RetriesCountKey, DefaultRetryCount));
   trkRetryCountChange();
+}
+
+void TfrmSettings::SelectPort(const QString& stored) {
+  // A card's base that this system does not show now (the card is out, or
+  // its driver not loaded) stays the choice: opening 378 instead would drive
+  // a port the user did not pick. It is listed, marked as not found, and the
+  // first operation fails to open it as any absent port does.
+  const unsigned card = CardBase(stored);
+  if (card != 0 && cbPorts->findText(stored.trimmed(), Qt::MatchFixedString) < 0) {
+    const QString text = QString::fromStdString(chipops::PortText(static_cast<std::uint16_t>(card)));
+    if (cbPorts->findText(text, Qt::MatchFixedString) < 0) {
+      cbPorts->addItem(text);
+      FPortsNotFound << text;
+    }
+    SelectItem(cbPorts, text);
+  } else {
+    SelectItem(cbPorts, stored);
+  }
+  ShowPortState();
+}
+
+void TfrmSettings::ShowPortState() {
+  const bool notFound = FPortsNotFound.contains(cbPorts->currentText());
+  const QString state = notFound ? cbPorts->currentText() + QStringLiteral(" not found") : QString();
+  lblPortNotFound->setText(state);
+  lblPortNotFound->adjustSize();
+  lblPortNotFound->setVisible(notFound);
+  cbPorts->setAccessibleDescription(state);
 }
 
 void TfrmSettings::SaveSettings() {

@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "wirelink.h"
 
@@ -65,6 +66,8 @@ class TfrmSettings : public QDialog {
   bool ShowSettings();
 
   // File to controls; a missing file or key gives the defaults, silently.
+  // A stored port that is no item selects the first (378), except a card's
+  // base (400-FFFD), which is added, selected and shown as not found.
   void LoadSettings();
 
   // Controls to file; the box "Could not write the settings!" when that
@@ -104,11 +107,14 @@ class TfrmSettings : public QDialog {
   void FormCreate(const QString& iniFileName);
   void FormDestroy();
   void BeforeDestruction() noexcept;
+  void SelectPort(const QString& stored);
+  void ShowPortState();
   void trkDelayChange();
   void trkRetryCountChange();
 
   QGroupBox* GroupBox1 = nullptr;
   QComboBox* cbPorts = nullptr;
+  QLabel* lblPortNotFound = nullptr;  // "E010 not found", while such a port is chosen
   QGroupBox* GroupBox2 = nullptr;
   QComboBox* cbAddress = nullptr;
   QGroupBox* GroupBox3 = nullptr;
@@ -121,6 +127,7 @@ class TfrmSettings : public QDialog {
   QPushButton* btnCancel = nullptr;
 
   std::unique_ptr<TIniFile> FIniFile;
+  QStringList FPortsNotFound;      // cards' bases from the file that the system did not list
   BusHandle FBusHandle = nullptr;  // null while no connection is open
 };
 

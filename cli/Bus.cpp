@@ -17,6 +17,10 @@ const chipops::EntryPoints& LinkedLibrary() {
 
 }  // namespace
 
+std::string ResultText(int32_t result) {
+  return std::string(WirelinkResultText(result)) + " (code " + std::to_string(result) + ")";
+}
+
 const chipops::EntryPoints& Bus::Library() { return LinkedLibrary(); }
 
 Bus::Bus(const CommonOptions& options) : options_(options), link_(LinkedLibrary(), *this) {}
@@ -46,13 +50,13 @@ int32_t Bus::ReadOnce(int sub, int first, uint8_t* destination, uint32_t count) 
 
 int32_t Bus::SendByte(int reg, uint8_t value) { return ::SendByte(handle_, options_.sub, reg, value); }
 
-int32_t Bus::SendBuffer(int first, const uint8_t* source, uint32_t count) {
-  return ::SendBuffer(handle_, options_.sub, first, source, count, nullptr, 0);
+int32_t Bus::SendBuffer(int first, const uint8_t* source, uint32_t count, ProgressCallback callback) {
+  return ::SendBuffer(handle_, options_.sub, first, source, count, callback, 0);
 }
 
 int Bus::ReadFailed(const char* what, int32_t result) const {
-  return Fail(kExitBus, "%s failed: no answer from %s after %d attempt%s (code %d)", what, Device().c_str(),
-              options_.retries + 1, options_.retries == 0 ? "" : "s", static_cast<int>(result));
+  return Fail(kExitBus, "%s failed: no answer from %s after %d attempt%s: %s", what, Device().c_str(),
+              options_.retries + 1, options_.retries == 0 ? "" : "s", ResultText(result).c_str());
 }
 
 }  // namespace horalux

@@ -13,6 +13,10 @@
 
 namespace horalux {
 
+// What a library result means, with its code: "the device did not
+// acknowledge ... (code -1)". For every error that comes from a library call.
+std::string ResultText(int32_t result);
+
 class Bus : private chipops::LinkSettings {
  public:
   explicit Bus(const CommonOptions& options);
@@ -36,9 +40,11 @@ class Bus : private chipops::LinkSettings {
   int32_t ReadOnce(int sub, int first, uint8_t* destination, uint32_t count);
 
   int32_t SendByte(int reg, uint8_t value);
-  int32_t SendBuffer(int first, const uint8_t* source, uint32_t count);
+  // callback: told of each byte the device acknowledged (wirelink.h).
+  int32_t SendBuffer(int first, const uint8_t* source, uint32_t count, ProgressCallback callback = nullptr);
 
-  // Reports a read that failed after all its attempts; returns kExitBus.
+  // Reports a read that failed after all its attempts, with what the last
+  // result means; returns kExitBus.
   // what: "reading registers 0-69", ...
   int ReadFailed(const char* what, int32_t result) const;
 

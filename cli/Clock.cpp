@@ -50,8 +50,8 @@ int WriteClock(Bus& bus, const ClockInput& input) {
   const auto started = std::chrono::steady_clock::now();
   const chipops::WriteOutcome outcome = bus.WriteRegisters(image, udevice::RegSeconds, udevice::RegYear);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
-    return Fail(kExitBus, "writing at address 0x%02X failed: %s did not acknowledge (code %d)%s",
-                outcome.failedRegister, bus.Device().c_str(), static_cast<int>(outcome.result),
+    return Fail(kExitBus, "writing at address 0x%02X of %s failed: %s%s", outcome.failedRegister, bus.Device().c_str(),
+                ResultText(outcome.result).c_str(),
                 outcome.failedRegister == udevice::RegSeconds ? "" : "; the registers before it were written");
   }
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {

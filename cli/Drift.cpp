@@ -159,14 +159,11 @@ bool ParseDuration(const std::string& text, int64_t& seconds) {
 }
 
 int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
-  // A CSV that cannot be written is better known before an hour's run.
-  if (!drift.csvPath.empty()) {
-    const size_t slash = drift.csvPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : drift.csvPath.substr(0, slash == 0 ? 1 : slash);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-      return Fail(kExitUsage, "cannot write the samples to '%s': the folder '%s' is not writable",
-                  drift.csvPath.c_str(), folder.c_str());
-    }
+  // A CSV that cannot be written is better known before an hour's run: a
+  // folder, a link that leads nowhere, a place the user may not write.
+  std::string csvError;
+  if (!drift.csvPath.empty() && !safefile::CanWrite(drift.csvPath, safefile::Others::kWriteInto, csvError)) {
+    return Fail(kExitUsage, "the samples could not be kept: %s", csvError.c_str());
   }
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
@@ -201,18 +198,20 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
   if (progress) std::fprintf(stderr, "\n");
   const bool stoppedEarly = clocks.MonotonicNs() < endNs;
 
+  // The result comes out first, whatever becomes of the samples: a FIFO
+  // nobody reads is refused without waiting, and a slow reader holds up
+  // only the samples.
   const chipops::DriftResult result = meter.Result();
-  std::string csvError;
-  const std::string csv = drift.csvPath.empty() ? std::string() : CsvText(meter);
-  const bool csvWritten = drift.csvPath.empty() || safefile::WriteFile(drift.csvPath, csv.data(), csv.size(),
-                                                                       safefile::Others::kWriteInto, csvError);
-  // The result comes out even when the samples could not be saved.
   if (drift.json) {
     PrintJson(result, meter, stoppedEarly);
   } else {
     PrintText(result, meter, stoppedEarly, drift.utc);
   }
-  if (!csvWritten) return Fail(kExitUsage, "cannot write the samples: %s", csvError.c_str());
+  std::fflush(stdout);
+  const std::string csv = drift.csvPath.empty() ? std::string() : CsvText(meter);
+  const bool csvWritten = drift.csvPath.empty() || safefile::WriteFile(drift.csvPath, csv.data(), csv.size(),
+                                                                       safefile::Others::kWriteInto, csvError);
+  if (!csvWritten) return Fail(kExitUsage, "the samples could not be kept: %s", csvError.c_str());
   if (lastGoodNs < clocks.MonotonicNs() - kNoAnswerNs) {
     return bus.ReadFailed("reading the time and date", lastFailure);
   }

@@ -87,11 +87,25 @@ int Save(Bus& bus, const std::string& path) {
   return kExitOk;
 }
 
+// How far a write got: the library reports each byte the device
+// acknowledged (its user value is too narrow to carry a pointer).
+uint32_t acknowledged = 0;
+void WIRELINK_CALL CountAcknowledged(uint32_t index, uint32_t, int32_t) { acknowledged = index; }
+
 int Load(Bus& bus, const std::string& path, const RamImage& image) {
-  const int32_t sent = bus.SendBuffer(udevice::RamFirst, image, kRamSize);
+  acknowledged = 0;
+  const int32_t sent = bus.SendBuffer(udevice::RamFirst, image, kRamSize, CountAcknowledged);
   if (sent != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "writing the RAM failed: %s did not acknowledge (code %d); the RAM may be partly written",
-                bus.Device().c_str(), static_cast<int>(sent));
+    const unsigned stoppedAt = udevice::RamFirst + acknowledged;
+    char stored[80] = "no byte was acknowledged";
+    if (acknowledged > 0) {
+      std::snprintf(stored, sizeof stored, "%u of %u bytes were acknowledged (registers 0x%02X-0x%02X)", acknowledged,
+                    kRamSize, udevice::RamFirst, stoppedAt - 1);
+    }
+    return Fail(kExitBus,
+                "writing the RAM failed at register 0x%02X of %s: %s; %s, the RAM from register 0x%02X on is not "
+                "known to be written",
+                stoppedAt, bus.Device().c_str(), ResultText(sent).c_str(), stored, stoppedAt);
   }
   RamImage readBack{};
   if (const int read = ReadRam(bus, readBack); read != kExitOk) return read;

@@ -63,15 +63,14 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
   const int32_t read = bus.ReadWithRetries(0, first.data(), udevice::RegisterCount);
   if (read != WIRELINK_SUCCESS && answering == 0) {
     return Fail(kExitBus,
-                "no sub-address answers on %s (code %d); the two likely causes: no device answers (none "
+                "no sub-address answers on %s: %s; the two likely causes: no device answers (none "
                 "connected, unpowered, or on another port), or SDA held low (a device stuck in the middle of a byte, "
                 "or the line shorted to ground)",
-                BusText(options).c_str(), static_cast<int>(read));
+                BusText(options).c_str(), ResultText(read).c_str());
   }
   if (read != WIRELINK_SUCCESS) {
-    return Fail(kExitBus, "no device answers at 0x%02X on %s (code %d)%s", BusAddress(options.sub),
-                BusText(options).c_str(), static_cast<int>(read),
-                answering > 0 ? "; see the sub-addresses that answer above" : "");
+    return Fail(kExitBus, "no device answers at 0x%02X on %s: %s%s", BusAddress(options.sub), BusText(options).c_str(),
+                ResultText(read).c_str(), answering > 0 ? "; see the sub-addresses that answer above" : "");
   }
 
   udevice::RegisterImage second{};
@@ -90,8 +89,8 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
   if (sent != WIRELINK_SUCCESS) {
     return Fail(kExitBus,
                 "%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
-                "acknowledged (code %d)",
-                bus.Device().c_str(), udevice::RamLast, second[udevice::RamLast], static_cast<int>(sent));
+                "acknowledged: %s",
+                bus.Device().c_str(), udevice::RamLast, second[udevice::RamLast], ResultText(sent).c_str());
   }
   std::printf("Register 0x%02X: written back with its own value, acknowledged\n", udevice::RamLast);
   std::printf("OK\n");

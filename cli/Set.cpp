@@ -60,8 +60,8 @@ int RunSet(const CommonOptions& options, const Arguments& args) {
   image[static_cast<size_t>(reg)] = value;
   const chipops::WriteOutcome outcome = bus.WriteRegisters(image, reg, reg);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
-    return Fail(kExitBus, "writing register 0x%02X failed: %s did not acknowledge (code %d)", reg, bus.Device().c_str(),
-                static_cast<int>(outcome.result));
+    return Fail(kExitBus, "writing register 0x%02X of %s failed: %s", reg, bus.Device().c_str(),
+                ResultText(outcome.result).c_str());
   }
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
     return bus.ReadFailed("reading the register back", outcome.result);

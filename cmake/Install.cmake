@@ -69,6 +69,8 @@ endforeach()
 if(TARGET horalux)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/horalux
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/_horalux
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
 endif()
 
 # The sigrok protocol decoder goes with horalux, where libsigrokdecode looks

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,10 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
 
   int get() const { return fd_; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -71,6 +76,30 @@ int CreateBeside(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+// Makes the folder's entry for a renamed file durable. A file system that
+// cannot flush a folder says EINVAL; there is nothing more to do then.
+bool FlushFolder(const std::string& path) {
+  Descriptor folder(::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return false;
+  if (::fsync(folder.get()) != 0 && errno != EINVAL) return false;
+  return folder.Close();
+}
+
+// The new file takes the old one's owner and group (only root, or the owner
+// keeping its own group, may do so) and then its permission bits, which a
+// change of owner may clear. When they cannot be kept the file is not
+// replaced: its owner would lose it to the caller.
+bool KeepOwnerAndMode(int fd, const struct stat& old, std::string& why) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    why = std::string("cannot keep its owner and group (") + std::to_string(old.st_uid) + ":" +
+          std::to_string(old.st_gid) + "): " + std::strerror(errno);
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 bool Replace(const std::string& path, const struct stat* old, const void* data, size_t size, std::string& error) {
   std::string temporary;
   Descriptor file(CreateBeside(path, temporary));
@@ -78,24 +107,67 @@ bool Replace(const std::string& path, const struct stat* old, const void* data, 
     error = Failure(path, "cannot create a file in '" + Folder(path) + "': " + std::strerror(errno));
     return false;
   }
-  bool ok = old == nullptr || ::fchmod(file.get(), old->st_mode & 07777) == 0;
+  std::string why;
+  bool ok = old == nullptr || KeepOwnerAndMode(file.get(), *old, why);
   ok = ok && WriteAll(file.get(), data, size);
+  // On the disk before it takes the path: a crash then leaves the old file
+  // or the whole new one, never an empty one.
+  ok = ok && ::fsync(file.get()) == 0;
   ok = file.Close() && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {
     const int reason = errno;
     ::unlink(temporary.c_str());
-    error = Failure(path, std::strerror(reason));
+    error = Failure(path, why.empty() ? std::strerror(reason) : why);
+    return false;
   }
-  return ok;
+  if (!FlushFolder(path)) {
+    error = Failure(path, std::string("cannot flush its folder: ") + std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
+// A FIFO whose reader is started together with the writer (`cat fifo &
+// horalux ...`) gets this long to open its end; with none by then the write
+// is refused instead of hanging the caller for good.
+constexpr int kReaderWaitMs = 5000;
+constexpr int kReaderPollMs = 10;
+
+// Opened without waiting, so that a FIFO with no reader cannot hold the
+// caller, then written in the normal blocking way.
 bool WriteInto(const std::string& path, const void* data, size_t size, std::string& error) {
-  Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
-  bool ok = file.get() >= 0 && WriteAll(file.get(), data, size);
+  Descriptor file(-1);
+  for (int waitedMs = 0;; waitedMs += kReaderPollMs) {
+    file.Reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() >= 0 || errno != ENXIO || waitedMs >= kReaderWaitMs) break;
+    const timespec pause{0, kReaderPollMs * 1000000L};
+    ::nanosleep(&pause, nullptr);
+  }
+  if (file.get() < 0) {
+    const int reason = errno;
+    error = Failure(path, reason == ENXIO ? std::string("no one is reading it") : std::strerror(reason));
+    return false;
+  }
+  struct stat status {};
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  bool ok = flags >= 0 && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == 0;
+  ok = ok && ::fstat(file.get(), &status) == 0;
+  // A regular file behind a link is emptied only once it is known to be one.
+  ok = ok && (!S_ISREG(status.st_mode) || ::ftruncate(file.get(), 0) == 0);
+  ok = ok && WriteAll(file.get(), data, size);
+  ok = ok && (!S_ISREG(status.st_mode) || ::fsync(file.get()) == 0);
   ok = file.Close() && ok;
   if (!ok) error = Failure(path, std::strerror(errno));
   return ok;
+}
+
+// A file the caller may not write is refused, as a shell's redirection
+// refuses it, though the folder would let a new file take its place.
+bool Writable(const std::string& path, std::string& error) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  error = Failure(path, errno == EACCES ? std::string("it is read-only") : std::strerror(errno));
+  return false;
 }
 
 }  // namespace
@@ -139,7 +211,7 @@ bool WriteFile(const std::string& path, const void* data, size_t size, Others ot
     }
     return Replace(path, nullptr, data, size, error);
   }
-  if (S_ISREG(status.st_mode)) return Replace(path, &status, data, size, error);
+  if (S_ISREG(status.st_mode)) return Writable(path, error) && Replace(path, &status, data, size, error);
   int ignored = 0;
   const std::string kind = OtherKind(path, ignored);
   if (others == Others::kRefuse || S_ISDIR(status.st_mode) || S_ISSOCK(status.st_mode)) {
@@ -149,7 +221,7 @@ bool WriteFile(const std::string& path, const void* data, size_t size, Others ot
   return WriteInto(path, data, size, error);
 }
 
-bool CanReplace(const std::string& path, std::string& error) {
+bool CanWrite(const std::string& path, Others others, std::string& error) {
   int lstatError = 0;
   const std::string kind = OtherKind(path, lstatError);
   if (lstatError != 0) {
@@ -157,9 +229,24 @@ bool CanReplace(const std::string& path, std::string& error) {
     return false;
   }
   if (!kind.empty()) {
-    error = Failure(path, "it is " + kind + ", not a regular file");
-    return false;
+    struct stat own {};
+    const bool link = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if (others == Others::kRefuse || (!link && (S_ISDIR(own.st_mode) || S_ISSOCK(own.st_mode)))) {
+      error = Failure(path, "it is " + kind + ", not a regular file");
+      return false;
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) {
+      error = Failure(path, errno == ENOENT ? "it is " + kind + " that leads nowhere" : std::strerror(errno));
+      return false;
+    }
+    if (S_ISDIR(target.st_mode) || S_ISSOCK(target.st_mode)) {
+      error = Failure(path, "it is " + kind + (S_ISDIR(target.st_mode) ? " to a folder" : " to a socket"));
+      return false;
+    }
+    return Writable(path, error);
   }
+  if (::access(path.c_str(), F_OK) == 0 && !Writable(path, error)) return false;
   std::string temporary;
   Descriptor probe(CreateBeside(path, temporary));
   if (probe.get() < 0) {
@@ -170,5 +257,7 @@ bool CanReplace(const std::string& path, std::string& error) {
   ::unlink(temporary.c_str());
   return true;
 }
+
+bool CanReplace(const std::string& path, std::string& error) { return CanWrite(path, Others::kRefuse, error); }
 
 }  // namespace safefile

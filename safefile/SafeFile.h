@@ -3,12 +3,14 @@
 //
 // A regular file, or a path that names nothing yet, gets a new file created
 // exclusively in the same folder (never through a link someone planted
-// there), with the old file's permission bits, which is then renamed over
-// the path. Anything else at the path (a symbolic link, a device such as
-// /dev/stdout, a FIFO) is never replaced: depending on the caller it is
-// written straight into, as a shell redirection would, or refused with the
-// reason. A folder, a socket and a link that leads nowhere are always
-// refused.
+// there), with the old file's owner, group and permission bits, flushed to
+// the disk and then renamed over the path; the folder is flushed after the
+// rename. A regular file the caller may not write is refused, as a shell's
+// redirection refuses it, and so is one whose owner the caller cannot keep. Anything else at the path (a symbolic link,
+// a device such as /dev/stdout, a FIFO) is never replaced: depending on the caller it is written straight into, as a
+// shell redirection would, or refused with the reason; it is opened without waiting, so that a FIFO with no reader is
+// refused at once. A folder, a socket and a link that leads nowhere are
+// always refused.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,14 @@ enum class Others {
 // all, could be written; a path that was replaced is then left as it was.
 bool WriteFile(const std::string& path, const void* data, std::size_t size, Others others, std::string& error);
 
-// True when WriteFile(path, ..., Others::kRefuse) can be expected to succeed
-// now: the path is a regular file or names nothing, and a file can be
-// created in its folder. Otherwise false with the reason.
+// True when WriteFile(path, ..., others) can be expected to succeed now: the
+// path is a regular file the caller may write or names nothing, and a file
+// can be created in its folder; or, for kWriteInto, it is (or leads to)
+// something else the caller may write that is no folder or socket.
+// Otherwise false with the reason. For checking a target before a long run.
+bool CanWrite(const std::string& path, Others others, std::string& error);
+
+// CanWrite(path, Others::kRefuse, error).
 bool CanReplace(const std::string& path, std::string& error);
 
 // What lstat() says the path is, in words ("a folder", "a FIFO", ...), or

@@ -108,6 +108,8 @@ class TestMainForm : public QObject {
   void displayAllMemorySwitchesTheRangeAndReadsOnce();
   void gridEditorFollowsTheCellEntered_data();
   void gridEditorFollowsTheCellEntered();
+  void gridRamTakesEditsOnlyAfterARead_data();
+  void gridRamTakesEditsOnlyAfterARead();
   void helpShowsTheSchematicModallyAndCentred();
   void exitWithAConnectionOpenClosesItBeforeTheLibraryIsReleased();
 
@@ -455,6 +457,49 @@ void TestMainForm::gridEditorFollowsTheCellEntered() {
   QCOMPARE(grid->Adr(), to);
   QCOMPARE(grid->EditorMode(), editor);
   QCOMPARE(grid->InplaceEditor()->isVisible(), editor);
+}
+
+// While the RAM has not been read (none yet, or the last read failed), an
+// edit would be thrown away by the Refresh All that must come first: the
+// RAM cells take none (the typed byte is refused, the cell shows its byte
+// again), and the grid says why.
+void TestMainForm::gridRamTakesEditsOnlyAfterARead_data() {
+  QTest::addColumn<int>("goodReads");
+  QTest::addColumn<bool>("lastReadFails");
+  QTest::addColumn<bool>("edited");
+
+  QTest::newRow("before any read") << 0 << false << false;
+  QTest::newRow("after a failed read") << 1 << true << false;
+  QTest::newRow("after a read") << 1 << false << true;
+}
+
+void TestMainForm::gridRamTakesEditsOnlyAfterARead() {
+  QFETCH(int, goodReads);
+  QFETCH(bool, lastReadFails);
+  QFETCH(bool, edited);
+  auto* grid = Main<Whexgrd::TWHexGrid>("grdHex");
+  for (int i = 0; i < goodReads; ++i) Main<QPushButton>("btnRefreshAll")->click();
+  if (lastReadFails) {
+    SetRetries(1);
+    FailReads(99);
+    Main<QPushButton>("btnRefreshAll")->click();
+    FLog->Clear();
+  }
+  frmMain->grab();  // lays the grid out
+  grid->setFocus();
+  grid->SetAdr(udevice::RamFirst + 1);
+  grid->SetAdr(udevice::RamFirst);
+
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5A"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  std::uint8_t shown = 0xEE;
+  grid->OnGetHexValue()(grid, udevice::RamFirst, shown);
+  QCOMPARE(shown, edited ? 0x5A : 0x00);
+  const QString why = edited ? QString() : QStringLiteral("Read the chip (Refresh All) before editing the RAM");
+  QCOMPARE(grid->toolTip(), why);
+  QCOMPARE(grid->accessibleDescription(), why);
+  QCOMPARE(FLog->Messages(), QStringList());
 }
 
 void TestMainForm::helpShowsTheSchematicModallyAndCentred() {

@@ -129,6 +129,7 @@ class TestSettingsForm : public QObject {
   void userContentSurvivesSaving();
   void portsOfTheSystemFollowTheLegacyOnes_data();
   void portsOfTheSystemFollowTheLegacyOnes();
+  void absentCardPortIsKeptUntilAnotherIsChosen();
   void okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPort();
   void closingTheDialog_data();
   void closingTheDialog();
@@ -217,6 +218,14 @@ void TestSettingsForm::storedValuesAreNormalised_data() {
   QTest::newRow("port 3bc") << QByteArray("[Port]\nAddress=3bc\n") << "3BC";
   QTest::newRow("port 2F8, not in the list") << QByteArray("[Port]\nAddress=2F8\n") << "378";
   QTest::newRow("port blank") << QByteArray("[Port]\nAddress=\n") << "378";
+  QTest::newRow("port 3F8, a serial port's") << QByteArray("[Port]\nAddress=3F8\n") << "378";
+  QTest::newRow("port zz, no number") << QByteArray("[Port]\nAddress=zz\n") << "378";
+  QTest::newRow("port 0x378, not the file's form") << QByteArray("[Port]\nAddress=0x378\n") << "378";
+  QTest::newRow("port FFFE, no room for a port") << QByteArray("[Port]\nAddress=FFFE\n") << "378";
+  QTest::newRow("port 10000, beyond the ports") << QByteArray("[Port]\nAddress=10000\n") << "378";
+  // A card's base is kept, whether or not this system lists it now.
+  QTest::newRow("port e010, a card's") << QByteArray("[Port]\nAddress=e010\n") << "E010";
+  QTest::newRow("port 400, the first card base") << QByteArray("[Port]\nAddress=400\n") << "400";
   QTest::newRow("device 7") << QByteArray("[Device]\nAddress=7\n") << "7";
   QTest::newRow("device 8") << QByteArray("[Device]\nAddress=8\n") << "0";
   QTest::newRow("delay 5") << QByteArray("[Read]\nDelay=5\n") << "10";
@@ -265,7 +274,9 @@ void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes_data() {
 
   const QStringList legacy = {"378", "3BC", "278"};
   QTest::newRow("card present") << QByteArray("E010") << (legacy + QStringList{"E010"}) << "E010";
-  QTest::newRow("card gone") << QByteArray("378") << legacy << "378";
+  // Gone (the card out, its driver not loaded): still the choice, so that
+  // nothing is opened on a port the user did not pick.
+  QTest::newRow("card gone") << QByteArray("378") << (legacy + QStringList{"E010"}) << "E010";
 }
 
 void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes() {
@@ -286,6 +297,47 @@ void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes() {
   QCOMPARE(shown, items);
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), written);
   QCOMPARE(form.GetPortAddress(), written.toInt(nullptr, 16));
+}
+
+// A card's base the system does not list: shown as not found, the first
+// operation fails as for any port that does not open, no other port is
+// opened, and the file keeps it until another port is chosen.
+void TestSettingsForm::absentCardPortIsKeptUntilAnotherIsChosen() {
+  qputenv("WIRELINK_BACKEND", "sim");
+  qputenv("WIRELINK_SIM_PORT", "378");
+  WriteIni("[Port]\nAddress=E010\n");
+  TfrmSettings form(nullptr, IniPath());
+  qunsetenv("WIRELINK_BACKEND");
+  qunsetenv("WIRELINK_SIM_PORT");
+
+  auto* ports = Child<QComboBox>(form, "cbPorts");
+  auto* state = Child<QLabel>(form, "lblPortNotFound");
+  QCOMPARE(ports->currentText(), QStringLiteral("E010"));
+  QVERIFY(state->isVisibleTo(&form));
+  QCOMPARE(state->text(), QStringLiteral("E010 not found"));
+  QCOMPARE(ports->accessibleDescription(), QStringLiteral("E010 not found"));
+
+  FakeSetInitializeResult(-3);
+  bool restRan = false;
+  RunGuarded([&] {
+    form.GetHandle();
+    restRan = true;
+  });
+  QVERIFY(!restRan);
+  QCOMPARE(FMessages, QStringList{QStringLiteral("mtError|Error|Could not initialize port!")});
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0xE010) "));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("E010"));
+
+  FakeSetInitializeResult(0);
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbPorts")->setCurrentText(QStringLiteral("278"));
+    ClickOk(f);
+  }));
+  QVERIFY(!state->isVisibleTo(&form));
+  QCOMPARE(ports->accessibleDescription(), QString());
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("278"));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0xE010) Initialize(0x278) "));
 }
 
 void TestSettingsForm::userContentSurvivesSaving() {

@@ -113,14 +113,17 @@ const char kKnownJson[] =
     R"("counter_us":0\}
 $)";
 
+// What the result table says of -1, as a pattern.
+#define NO_ACK_TEXT "the device did not acknowledge a byte, SDA stayed low .*\\(code -1\\)"
+
 // selftest when no sub-address answers.
-const char kNobodyAnswers[] =
-    "^Error: no sub-address answers on port 0x378 \\(code -1\\); the two likely causes: no device answers "
-    "\\(.*\\), or SDA held low \\(.*\\)\n$";
+const char kNobodyAnswers[] = "^Error: no sub-address answers on port 0x378: " NO_ACK_TEXT
+                              "; the two likely causes: no device answers "
+                              "\\(.*\\), or SDA held low \\(.*\\)\n$";
 
 const char kNoAnswer[] =
-    R"(^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 attempts \(code -1\)
-$)";
+    "^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 "
+    "attempts: " NO_ACK_TEXT "\n$";
 
 std::vector<Case> Cases() {
   return {
@@ -309,7 +312,7 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$", kNone},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --retries 0", 2, kNone,
-            "the device at 0xD0 on port 0x378 after 1 attempt \\(code -1\\)\n$"},
+            "the device at 0xD0 on port 0x378 after 1 attempt: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --sub 5", 0, "^0xA5\n$", kNone},
            {"horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: D0 -- -- -- -- -- -- --\n$", kNone},
        }},
@@ -443,8 +446,8 @@ std::vector<Case> Cases() {
        {
            {"WIRELINK_SIM_FAULT=absent horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
            {"horalux dump --sub 1 --retries 0 --delay 0", 2, kNone,
-            "^Error: reading registers 0-69 failed: no answer from the device at 0xD2 on port 0x378 after 1 attempt "
-            "\\(code -1\\)\n$"},
+            "^Error: reading registers 0-69 failed: no answer from the device at 0xD2 on port 0x378 after 1 "
+            "attempt: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=absent horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
@@ -457,26 +460,25 @@ std::vector<Case> Cases() {
        {
            {"WIRELINK_SIM_FAULT=nack-addr horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
            {"WIRELINK_SIM_FAULT=nack-addr horalux set 8 1 -y", 2, kNone,
-            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
-            "-1\\)\n$"},
+            "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=nack-addr horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
-            "-1\\)\n$"},
+            "^Error: writing at address 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
        }},
 
       {"fault_nack_data",
        {{"state", kKnownState}, {"ones.bin", std::string(56, '\x11')}},
        {
            {"WIRELINK_SIM_FAULT=nack-data=1 horalux set 8 1 -y", 2, kNone,
-            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge"},
+            "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=nack-data=3 horalux ram --load ones.bin -y", 2, kNone,
-            "^Error: writing the RAM failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
-            "the RAM may be partly written\n$"},
+            "^Error: writing the RAM failed at register 0x0A of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
+            "; 2 of 56 bytes were acknowledged \\(registers 0x08-0x09\\), the RAM from register 0x0A on is not "
+            "known to be written\n$"},
            {"horalux get 9", 0, "^0x11\n$", kNone},  // the bytes before the refused one are stored
            {"horalux get 10", 0, "^0x72\n$", kNone},
            {"WIRELINK_SIM_FAULT=nack-data=1 horalux selftest", 2, "agree\n$",
             "^Error: the device at 0xD0 on port 0x378 refuses writes: rewriting register 0x3F with its own value 0x5A "
-            "was not acknowledged \\(code -1\\)\n$"},
+            "was not acknowledged: " NO_ACK_TEXT "\n$"},
        }},
 
       // SDA held low for good: the library finds the bus held before every
@@ -487,17 +489,15 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest --retries 1 --delay 0", 2,
             "Sub-addresses answering: none\n$", kNobodyAnswers},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux set 8 0x55 -y", 2, kNone,
-            "^Error: writing register 0x08 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
-            "-1\\)\n$"},
+            "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --retries 1 --delay 0", 2, kNone,
             "^Error: reading the time and date failed: no answer from the device at 0xD0 on port 0x378 after 2 "
-            "attempts \\(code -1\\)\n$"},
+            "attempts: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: writing at address 0x00 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
-            "-1\\)\n$"},
+            "^Error: writing at address 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
-            "^Error: writing the RAM failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code -1\\); "
-            "the RAM may be partly written\n$"},
+            "^Error: writing the RAM failed at register 0x08 of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
+            "; no byte was acknowledged, the RAM from register 0x08 on is not known to be written\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
@@ -523,11 +523,10 @@ std::vector<Case> Cases() {
             kNone},
            {"WIRELINK_SIM_FAULT=flaky=2 horalux set 8 0x66 -y --retries 0", 2, kNone,
             "^Error: reading the register back failed: no answer from the device at 0xD0 on port 0x378 after 1 "
-            "attempt \\(code -1\\)\n$"},
+            "attempt: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=flaky=2 horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
-            "^Error: writing at address 0x01 failed: the device at 0xD0 on port 0x378 did not acknowledge \\(code "
-            "-1\\); "
-            "the registers before it were written\n$"},
+            "^Error: writing at address 0x01 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT
+            "; the registers before it were written\n$"},
        }},
 
       {"drift_usage",
@@ -543,9 +542,26 @@ std::vector<Case> Cases() {
            {"horalux clock --drift 1m --csv", 1, kNone, "^Error: --csv needs a file name\n$"},
            {"horalux clock --drift 1m --compare", 1, kNone, "^Error: give at most one of"},
            {"horalux clock --drift 1m --csv no/such/folder/x.csv", 1, kNone,
-            "^Error: cannot write the samples to 'no/such/folder/x.csv': the folder 'no/such/folder' is not "
-            "writable\n$"},
+            "^Error: the samples could not be kept: cannot write 'no/such/folder/x.csv': cannot create a file in "
+            "'no/such/folder': No such file or directory\n$"},
            {"horalux clock --help", 0, "--drift DURATION[\\s\\S]*--json[\\s\\S]*--csv FILE", kNone},
+       }},
+
+      // Where the samples cannot go is known before the run; a FIFO that
+      // nobody reads holds up neither the result nor the program.
+      {"drift_csv_target",
+       {{"state", kKnownState}},
+       {
+           {"mkdir folder && horalux clock --drift 1h --csv folder", 1, kNone,
+            "^Error: the samples could not be kept: cannot write 'folder': it is a folder, not a regular file\n$"},
+           {"ln -s nowhere dangling && horalux clock --drift 1h --csv dangling", 1, kNone,
+            "^Error: the samples could not be kept: cannot write 'dangling': it is a symbolic link that leads "
+            "nowhere\n$"},
+           {"ln -s . to-folder && horalux clock --drift 1h --csv to-folder", 1, kNone,
+            "^Error: the samples could not be kept: cannot write 'to-folder': it is a symbolic link to a folder\n$"},
+           {"test ! -e nowhere", 0, kNone, kNone},
+           {"mkfifo fifo && timeout 60 horalux clock --drift 5s --csv fifo", 1, "^Drift: [^\n]*\nTicks: ",
+            "^Error: the samples could not be kept: cannot write 'fifo': no one is reading it\n$"},
        }},
 
       {"port_or_library_cannot_be_opened",

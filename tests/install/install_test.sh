@@ -65,5 +65,6 @@ for page in man1/horalux.1.gz man1/horalux_demo.1.gz man3/wirelink.3.gz; do
   gzip -t "$prefix/share/man/$page" || fail "manual page $page"
 done
 grep -q 'complete -F _horalux horalux' "$prefix/share/bash-completion/completions/horalux" || fail "no bash completion"
+grep -qx '#compdef horalux' "$prefix/share/zsh/vendor-completions/_horalux" || fail "no zsh completion"
 [ ! -e "$prefix/share/doc/horalux" ] && [ ! -e "$prefix/share/lintian" ] || fail "Debian files in a plain install"
 echo "install tree OK"

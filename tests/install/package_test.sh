@@ -95,6 +95,7 @@ LIST
 diff -u <(expected <<LIST
 usr/bin/horalux
 usr/share/bash-completion/completions/horalux
+usr/share/zsh/vendor-completions/_horalux
 usr/share/doc/horalux/README.Debian
 usr/share/doc/horalux/changelog.gz
 usr/share/doc/horalux/copyright

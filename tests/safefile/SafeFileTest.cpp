@@ -1,18 +1,68 @@
 // What a write does to each kind of thing a path can name.
 #include "SafeFile.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+// fsync and rename as this program sees them: each call is logged, and a
+// chosen fsync fails, while a test asks for it.
+namespace syscalls {
+bool logging = false;
+std::vector<std::string> log;
+int failingFsync = 0;  // the nth fsync from 1 fails with EIO; 0: none
+
+std::string NameOf(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t size = ::readlink(link, target, sizeof target - 1);
+  if (size < 0) return "?";
+  struct stat status {};
+  const std::string path(target, static_cast<size_t>(size));
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) return "folder";
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0 ? "temporary"
+                                                                          : path.substr(path.rfind('/') + 1);
+}
+}  // namespace syscalls
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  if (!syscalls::logging) return real(fd);
+  syscalls::log.push_back("fsync " + syscalls::NameOf(fd));
+  if (static_cast<int>(std::count_if(syscalls::log.begin(), syscalls::log.end(), [](const std::string& entry) {
+        return entry.rfind("fsync", 0) == 0;
+      })) == syscalls::failingFsync) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+  if (syscalls::logging) {
+    const std::string target(to);
+    syscalls::log.push_back("rename to " + target.substr(target.rfind('/') + 1));
+  }
+  return real(from, to);
+}
 
 namespace {
 
@@ -57,6 +107,12 @@ class SafeFileTest : public testing::Test {
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
     ::chmod(path.c_str(), mode);
+  }
+
+  static struct stat StatusOf(const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status;
   }
 
   static mode_t ModeOf(const std::string& path) {
@@ -181,6 +237,183 @@ TEST_F(SafeFileTest, CanReplaceOnlyARegularFileOrNothingInAUsableFolder) {
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "file", "link"})) << "no probe left behind";
   EXPECT_EQ(Read(File("file")), "old");
+}
+
+// The new bytes are on the disk before they take the path, and the rename
+// is on the disk before the write counts as done; any flush that fails is a
+// failed write.
+TEST_F(SafeFileTest, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+  struct Case {
+    int failingFsync;
+    bool written;
+    const char* content;  // what the path then holds
+  };
+  const Case cases[] = {{0, true, "new"}, {1, false, "old content"}, {2, false, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingFsync);
+    Put(File("file"), "old content");
+    syscalls::log.clear();
+    syscalls::failingFsync = c.failingFsync;
+    syscalls::logging = true;
+    std::string error;
+    const bool written = Write("file", Others::kRefuse, error);
+    syscalls::logging = false;
+    EXPECT_EQ(written, c.written) << error;
+    EXPECT_EQ(Read(File("file")), c.content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"file"}) << "no temporary file left";
+    if (c.failingFsync == 0) {
+      EXPECT_EQ(syscalls::log, (std::vector<std::string>{"fsync temporary", "rename to file", "fsync folder"}));
+    } else {
+      EXPECT_NE(error.find(File("file")), std::string::npos) << error;
+      EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+    }
+  }
+}
+
+// Root saving a file of another user's leaves it theirs, with its mode
+// (bits a change of owner would clear included).
+TEST_F(SafeFileTest, ReplacedFilesKeepTheirOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const Case cases[] = {{65534, 65534, 0640}, {0, 65534, 0640}, {65534, 0, 0600}, {65534, 65534, 06755}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " " << std::oct << c.mode);
+    Put(File("board.bin"), "old");
+    ASSERT_EQ(::chown(File("board.bin").c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(File("board.bin").c_str(), c.mode), 0);
+    std::string error;
+    ASSERT_TRUE(Write("board.bin", Others::kWriteInto, error)) << error;
+    const struct stat status = StatusOf(File("board.bin"));
+    EXPECT_EQ(status.st_uid, c.uid);
+    EXPECT_EQ(status.st_gid, c.gid);
+    EXPECT_EQ(status.st_mode, S_IFREG | c.mode);
+    EXPECT_EQ(Read(File("board.bin")), "new");
+  }
+}
+
+// What an ordinary user may not write is refused, whatever the folder
+// allows, and left as it was; so is a file whose owner it cannot keep.
+TEST_F(SafeFileTest, FilesTheCallerMayNotWriteOrKeepAreRefused) {
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir_.c_str(), user, group), 0);
+  }
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool rootOwned;  // the file belongs to root (only when the test runs as root)
+    Others others;
+    const char* reason;  // null: written
+  };
+  const Case cases[] = {
+      {"golden.bin", 0444, false, Others::kWriteInto, "it is read-only"},
+      {"golden.bin", 0444, false, Others::kRefuse, "it is read-only"},
+      {"settings.ini", 0400, false, Others::kRefuse, "it is read-only"},
+      {"board.bin", 0644, false, Others::kWriteInto, nullptr},
+      {"shared.bin", 0666, true, Others::kWriteInto, "cannot keep its owner and group"},
+  };
+  for (const Case& c : cases) {
+    if (c.rootOwned && ::geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    Put(File(c.name), "old", c.mode);
+    if (!c.rootOwned) {
+      ASSERT_EQ(::chown(File(c.name).c_str(), user, group), 0);
+    }
+    // The write and the check before it, as that user: a child that gives
+    // up root, reporting through a pipe.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(channel[0]);
+      if (::geteuid() == 0 && (::setgid(group) != 0 || ::setuid(user) != 0)) ::_exit(3);
+      std::string checkError;
+      std::string error;
+      const bool can = safefile::CanWrite(File(c.name), c.others, checkError);
+      const bool written = safefile::WriteFile(File(c.name), "new", 3, c.others, error);
+      const std::string report = std::string(can ? "1" : "0") + (written ? "1" : "0") + checkError + "|" + error;
+      const bool sent = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+      ::_exit(sent ? 0 : 4);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t size; (size = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size);
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_GE(report.size(), 2u);
+    const bool expected = c.reason == nullptr;
+    const std::string errors = report.substr(2);
+    if (std::string(c.name) != "shared.bin") {
+      EXPECT_EQ(report[0] == '1', expected) << errors;
+    }
+    EXPECT_EQ(report[1] == '1', expected) << errors;
+    EXPECT_EQ(Read(File(c.name)), expected ? "new" : "old");
+    if (!expected) {
+      EXPECT_NE(errors.find(File(c.name)), std::string::npos) << errors;
+      EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    }
+    ::unlink(File(c.name).c_str());
+    EXPECT_TRUE(Names().empty()) << "no temporary file left";
+  }
+}
+
+// A FIFO no one reads is refused after a short grace: the caller is not
+// held by it for good. (Should the open hang, the alarm ends the test.)
+TEST_F(SafeFileTest, AFifoWithNoReaderIsRefusedInsteadOfHanging) {
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("fifo", File("link-to-fifo").c_str()), 0);
+  for (const char* name : {"fifo", "link-to-fifo"}) {
+    SCOPED_TRACE(name);
+    ::alarm(60);
+    std::string error;
+    EXPECT_FALSE(Write(name, Others::kWriteInto, error));
+    ::alarm(0);
+    EXPECT_NE(error.find("no one is reading it"), std::string::npos) << error;
+  }
+}
+
+// Before a long run: what a write into the path would meet.
+TEST_F(SafeFileTest, CanWriteIntoWhatCanBeWrittenInto) {
+  Put(File("file"), "old");
+  ASSERT_EQ(::symlink("file", File("link-to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", File("link-to-nothing").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.c_str(), File("link-to-folder").c_str()), 0);
+  ASSERT_EQ(::mkfifo(File("fifo").c_str(), 0600), 0);
+  fs::create_directory(File("folder"));
+  struct Case {
+    std::string path;
+    const char* reason;  // null: can
+  };
+  const Case cases[] = {
+      {File("file"), nullptr},
+      {File("absent"), nullptr},
+      {File("link-to-file"), nullptr},
+      {File("fifo"), nullptr},
+      {"/dev/null", nullptr},
+      {File("link-to-nothing"), "a symbolic link that leads nowhere"},
+      {File("link-to-folder"), "a symbolic link to a folder"},
+      {File("folder"), "a folder"},
+      {File("no/such/folder"), "cannot create a file in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(safefile::CanWrite(c.path, Others::kWriteInto, error), c.reason == nullptr) << error;
+    if (c.reason != nullptr) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(Read(File("file")), "old");
+  EXPECT_FALSE(fs::exists(File("nowhere")));
 }
 
 }  // namespace
