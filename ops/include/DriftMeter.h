@@ -45,8 +45,9 @@ class SystemClocks {
 // chip latches its registers before it.
 inline constexpr int64_t kReadPauseNs = int64_t{HORALUX_STOP_PAUSE_MS} * 1000000;
 // A bracketed tick is kept only when its bracket is at most this wide: two
-// quick reads span 11-13 ms; a wider one had a read preempted or retried.
-inline constexpr int64_t kMaxBracketNs = 30000000;
+// quick reads span 11-13 ms, on a busy machine often 20-50 ms; a wider one
+// says too little.
+inline constexpr int64_t kMaxBracketNs = 100000000;
 // Bracketing starts this long before the expected tick, plus a dither of up
 // to one read's length, so the tick falls anywhere between two reads rather
 // than where the forecast puts it.

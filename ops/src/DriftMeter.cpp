@@ -111,20 +111,18 @@ bool DriftMeter::AgreesWithForecast(const DriftSample& sample) {
 
 void DriftMeter::Bracket(DriftSample& sample) {
   // The chip latched its registers after the previous read began and before
-  // this one's last byte: the tick lies in between. Both latches come at the
-  // repeated START, as early in a read of registers 0-6 as in one of the
-  // seconds register alone: the middle of the two latches estimates the
-  // tick. A read that took long (retried, or the process preempted) has an
-  // unknown latch and gives no tick.
+  // this one's last byte: the tick lies in between, evenly anywhere, as the
+  // reads began at a dithered moment. Whatever held a read up (a retry, the
+  // process preempted) only widens that window, which the fit weighs in.
   if (samples_.empty()) return;
   const DriftSample& before = samples_.back();
   if (Usable(before) && Usable(sample) && sample.chipSeconds != before.chipSeconds &&
       sample.wireEndNs - before.startNs <= kMaxBracketNs) {
     Tick tick;
-    tick.monotonicNs = before.startNs + (sample.startNs - before.startNs) / 2 + HalfWireNs();
+    tick.monotonicNs = before.startNs + (sample.wireEndNs - before.startNs) / 2;
     tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
     tick.chipSeconds = sample.chipSeconds;
-    tick.windowNs = sample.startNs - before.startNs;
+    tick.windowNs = sample.wireEndNs - before.startNs;
     sample.tick = static_cast<int>(ticks_.size());
     ticks_.push_back(tick);
   }
