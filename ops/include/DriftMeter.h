@@ -55,10 +55,11 @@ inline constexpr int64_t kTickLeadNs = 40000000;
 inline constexpr int64_t kLeadDitherNs = 12000000;
 // Tracking: the window is this many forecast standard errors wide, and
 // never narrower than the floor (about one read of the seconds register on
-// the wire) nor wider than the ceiling (above it bracketing does better).
+// the wire) nor wider than the ceiling (above it bracketing, with reads
+// 20-50 ms apart on a busy machine, does better).
 inline constexpr int64_t kWindowSigmas = 5;
 inline constexpr int64_t kMinWindowNs = 400000;
-inline constexpr int64_t kMaxWindowNs = 10000000;
+inline constexpr int64_t kMaxWindowNs = 40000000;
 // A tracking read is asked for this long early; Poll waits out the rest
 // on the monotonic clock, so the read starts where it was placed.
 inline constexpr int64_t kTrackLeadNs = 3000000;

@@ -190,11 +190,11 @@ void DriftMeter::Track(DriftSample& sample, uint8_t secondsRegister) {
 void DriftMeter::Check(const DriftSample& sample) {
   checkAtNs_ = 0;
   if (!Usable(sample)) return;
-  // Read in the middle of the second before the tracked tick: anything but
-  // that second means the chip's time was set. A chip set back by a second
-  // reads as a tick not come yet, one set on by minutes as on time: the
-  // ticks tracked since the last good check are not to be trusted.
-  if (sample.chipSeconds == trackSeconds_ - 1) {
+  // The whole time read must be the second the forecast gives for the
+  // moment of the read; if not, the chip's time was set. A chip set back by
+  // a second reads as a tick not come yet, one set on by minutes as on
+  // time: the ticks tracked since the last good check are not to be trusted.
+  if (AgreesWithForecast(sample)) {
     checkedTicks_ = ticks_.size();
     return;
   }
