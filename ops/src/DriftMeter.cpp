@@ -112,14 +112,20 @@ bool DriftMeter::AgreesWithForecast(const DriftSample& sample) {
 void DriftMeter::Bracket(DriftSample& sample) {
   // The chip latched its registers after the previous read began and before
   // this one's last byte: the tick lies in between, evenly anywhere, as the
-  // reads began at a dithered moment. Whatever held a read up (a retry, the
-  // process preempted) only widens that window, which the fit weighs in.
+  // reads began at a dithered moment. Both latches come at the repeated
+  // START, as early in a read of registers 0-6 as in one of the seconds
+  // register alone, so their middle is the tick, as a tracking read has it.
+  // Whatever held a read up (a retry, the process preempted) only widens
+  // the window, which the fit weighs in.
   if (samples_.empty()) return;
   const DriftSample& before = samples_.back();
-  if (Usable(before) && Usable(sample) && sample.chipSeconds != before.chipSeconds &&
+  // A tick that tracking already placed (its read saw the old second just
+  // before tracking gave up) is not taken twice.
+  const bool known = !ticks_.empty() && ticks_.back().chipSeconds == sample.chipSeconds;
+  if (Usable(before) && Usable(sample) && sample.chipSeconds != before.chipSeconds && !known &&
       sample.wireEndNs - before.startNs <= kMaxBracketNs) {
     Tick tick;
-    tick.monotonicNs = before.startNs + (sample.wireEndNs - before.startNs) / 2;
+    tick.monotonicNs = before.startNs + (sample.startNs - before.startNs) / 2 + HalfWireNs();
     tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
     tick.chipSeconds = sample.chipSeconds;
     tick.windowNs = sample.wireEndNs - before.startNs;

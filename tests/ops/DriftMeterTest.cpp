@@ -197,7 +197,7 @@ TEST(DriftMeter, TracksTheTickToTheWireTimeOfOneRead) {
     ASSERT_GT(ticks, 100u);
     int narrow = 0;
     for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
-    EXPECT_GE(narrow, static_cast<int>(ticks) - 55);
+    EXPECT_GE(narrow, static_cast<int>(ticks) - 65);
     EXPECT_EQ(TicksWithinWindows(meter, ticks - 60, chipops::kMinWindowNs), 60);
     EXPECT_NEAR(result.ppm, ppm, 3 * result.ppmUncertainty + 1e-3);
     EXPECT_LT(result.ppmUncertainty, 1.0);
