@@ -1,17 +1,19 @@
 // Measures the chip's clock rate against the system's: finds the moments the
-// chip's seconds change (its ticks) and keeps them for FitDrift. It neither
-// sleeps nor starts a thread: the front end calls Poll when NextPollDelayNs
-// says, from a loop or a timer, so the reads fit between its other bus
-// operations.
+// chip's seconds change (its ticks) and keeps them for FitDrift. It starts no
+// thread, and waits only for the last few milliseconds before a tracking
+// read (SystemClocks::WaitUntil): the front end calls Poll when
+// NextPollDelayNs says, from a loop or a timer, so the reads fit between its
+// other bus operations.
 //
 // It first brackets ticks with reads of registers 0-6 back to back, which
-// the library's closing pause keeps 10 ms apart. Once those ticks forecast
-// the next one to a few milliseconds it tracks instead: one read of the
-// seconds register a tick, placed at random within a window around the
-// forecast. Whether that read saw the old second or the new one puts the
-// tick in one half of the window or the other; the half's middle is off by
-// no more than half the window, evenly either way, and so the forecast and
-// its window narrow tick by tick down to about one read's time on the wire.
+// the library's closing pause keeps 10 ms apart or more. Once those ticks
+// forecast the next one closely enough for a window of at most 40 ms it
+// tracks instead: one read of the seconds register a tick, placed at random
+// within a window around the forecast. Whether that read saw the old second
+// or the new one puts the tick in one part of the window or the other, and
+// the tick is taken half a window after or before the read: off by at most
+// half the window, evenly either way. So the forecast and its window narrow
+// tick by tick down to about one read's time on the wire.
 #pragma once
 
 #include <cstddef>
