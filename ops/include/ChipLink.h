@@ -49,8 +49,10 @@ class ChipLink {
   // each attempt it asks for the sub-address, then the connection; after each
   // failed attempt it pauses for the read delay, and tries again while the
   // attempts after the first do not exceed the retry count (asked then).
-  // At least one attempt. Returns the last attempt's result.
-  int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count);
+  // At least one attempt. Returns the last attempt's result. The callback,
+  // if any, goes to the library with each attempt (its per-byte progress).
+  int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback = nullptr,
+                          int32_t user = 0);
 
   // Sends image[first..last] one register per transaction, asking for the
   // connection once and for the sub-address before each register. The

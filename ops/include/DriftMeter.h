@@ -1,10 +1,22 @@
-// Measures the chip's clock rate against the system's: reads the clock
-// registers around each expected tick, brackets the moment the seconds
-// change, and keeps the ticks for FitDrift. It neither sleeps nor starts a
-// thread: the front end calls Poll when NextPollDelayNs says, from a loop or
-// a timer, so the reads fit between its other bus operations.
+// Measures the chip's clock rate against the system's: finds the moments the
+// chip's seconds change (its ticks) and keeps them for FitDrift. It starts no
+// thread, and waits only for the last few milliseconds before a tracking
+// read (SystemClocks::WaitUntil): the front end calls Poll when
+// NextPollDelayNs says, from a loop or a timer, so the reads fit between its
+// other bus operations.
+//
+// It first brackets ticks with reads of registers 0-6 back to back, which
+// the library's closing pause keeps 10 ms apart or more. Once those ticks
+// forecast the next one closely enough for a window of at most 40 ms it
+// tracks instead: one read of the seconds register a tick, placed at random
+// within a window around the forecast. Whether that read saw the old second
+// or the new one puts the tick in one part of the window or the other, and
+// the tick is taken half a window after or before the read: off by at most
+// half the window, evenly either way. So the forecast and its window narrow
+// tick by tick down to about one read's time on the wire.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +35,9 @@ class SystemClocks {
   // The civil time the chip is compared with: ns since 1970-01-01 00:00:00
   // on the system's calendar (local time, or UTC).
   virtual int64_t CivilNs() = 0;
+  // Returns at the given moment of MonotonicNs, or soon after: naps, then a
+  // spin for the last fraction of a millisecond.
+  virtual void WaitUntil(int64_t monotonicNs);
 
  protected:
   ~SystemClocks() = default;
@@ -31,16 +46,38 @@ class SystemClocks {
 // Every bus read ends with this pause (the library's, after each STOP); the
 // chip latches its registers before it.
 inline constexpr int64_t kReadPauseNs = int64_t{HORALUX_STOP_PAUSE_MS} * 1000000;
-// A tick is kept only when its bracket is at most this wide: two quick reads
-// span 13-16 ms; a wider one had a read preempted or retried, and its latch
-// time is too loose to use.
-inline constexpr int64_t kMaxBracketNs = 30000000;
-// Polling starts this long before the expected tick, plus a dither of up to
-// one read's length, so the tick falls anywhere between two reads rather
-// than where the prediction puts it: the bracket's error then averages out
-// instead of following the prediction's error.
+// A bracketed tick is kept only when its bracket is at most this wide: two
+// quick reads span 11-13 ms, on a busy machine often 20-50 ms; a wider one
+// says too little.
+inline constexpr int64_t kMaxBracketNs = 100000000;
+// Bracketing starts this long before the expected tick, plus a dither of up
+// to one read's length, so the tick falls anywhere between two reads rather
+// than where the forecast puts it.
 inline constexpr int64_t kTickLeadNs = 40000000;
 inline constexpr int64_t kLeadDitherNs = 12000000;
+// Tracking: the window is this many forecast standard errors wide, and
+// never narrower than the floor (about one read of the seconds register on
+// the wire) nor wider than the ceiling (above it bracketing, with reads
+// 20-50 ms apart on a busy machine, does better).
+inline constexpr int64_t kWindowSigmas = 5;
+inline constexpr int64_t kMinWindowNs = 400000;
+inline constexpr int64_t kMaxWindowNs = 40000000;
+// A tracking read is asked for this long early; Poll waits out the rest
+// on the monotonic clock, so the read starts where it was placed.
+inline constexpr int64_t kTrackLeadNs = 3000000;
+// A tracking read gives a tick only when its latch came at most this late
+// (or an eighth of its window, if more) and it took at most this much
+// longer on the wire than the quickest one (or an eighth of its window):
+// else it was preempted or retried and its latch is not where it was placed.
+inline constexpr int64_t kLateStartNs = 50000;
+inline constexpr int64_t kStretchNs = 200000;
+// This many tracking reads in a row on the same side of the tick mean the
+// forecast has slipped: the window widens.
+inline constexpr int kSameSideLimit = 6;
+// The seconds register alone would not show the chip's time set on by whole
+// minutes: every this many ticks a read of registers 0-6 in the middle of a
+// second checks the whole time.
+inline constexpr int kCheckEvery = 10;
 
 // One read of the clock registers.
 struct DriftSample {
@@ -50,6 +87,8 @@ struct DriftSample {
   int32_t result = 0;        // the library's result
   int64_t chipSeconds = -1;  // the chip's time, seconds since 1970 on its calendar; -1 when unread or invalid
   int tick = -1;             // the index of the tick this read closed, if any
+  int64_t wireEndNs = 0;     // monotonic, after the last byte came in (before the closing pause)
+  int registers = 0;         // registers read: 7 when bracketing, 1 when tracking
 };
 
 class DriftMeter {
@@ -58,13 +97,14 @@ class DriftMeter {
   DriftMeter(const EntryPoints& entry, LinkSettings& settings, SystemClocks& clocks)
       : link_(entry, settings), clocks_(clocks) {}
 
-  // Reads registers 0-6 once (with the front end's retries) and records the
-  // sample, and a tick when the seconds changed within a narrow bracket.
+  // Reads once (with the front end's retries) and records the sample, and a
+  // tick when it found one. A tracking read first waits, on the monotonic
+  // clock, for its moment (at most kTrackLeadNs after NextPollDelayNs).
   // Returns the library's result.
   int32_t Poll();
 
   // How long to wait before the next Poll: none while looking for the first
-  // ticks or the current one, else until just before the next expected tick.
+  // ticks or the current one, else until just before the next read's moment.
   int64_t NextPollDelayNs();
 
   const std::vector<DriftSample>& Samples() const { return samples_; }
@@ -77,11 +117,35 @@ class DriftMeter {
   double BusFraction() const;
 
  private:
+  void Bracket(DriftSample& sample);
+  void Track(DriftSample& sample, uint8_t secondsRegister);
+  void Check(const DriftSample& sample);
+  bool AgreesWithForecast(const DriftSample& sample);
+  void PlanTracking(int64_t fromSeconds);
+  int64_t BracketDelayNs();
+  int64_t HalfWireNs() const;
+  uint32_t NextDither();
+
   ChipLink link_;
   SystemClocks& clocks_;
   std::vector<DriftSample> samples_;
   std::vector<Tick> ticks_;
   uint32_t dither_ = 0x2545F491u;  // a fixed xorshift sequence
+
+  // Tracking, while trackSeconds_ >= 0: the next read's latch goes to
+  // targetNs_, in a window of windowNs_ around the forecast of the tick
+  // after which the chip reads trackSeconds_.
+  int64_t trackSeconds_ = -1;
+  int64_t targetNs_ = 0;
+  int64_t windowNs_ = 0;
+  int64_t quickestWireNs_ = -1;  // the quickest read of the seconds register so far
+  int sameSide_ = 0;             // tracking reads in a row on one side (+ new second, - old)
+  int widen_ = 1;                // the window's factor after slips
+  // The check read, while checkAtNs_ > 0: due then, in the second before
+  // trackSeconds_; tracked ticks since the last one.
+  int64_t checkAtNs_ = 0;
+  int sinceCheck_ = 0;
+  size_t checkedTicks_ = 0;  // the ticks before this index were confirmed by a whole read
 };
 
 }  // namespace chipops

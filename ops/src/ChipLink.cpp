@@ -4,11 +4,12 @@
 
 namespace chipops {
 
-int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count) {
+int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback,
+                                  int32_t user) {
   for (int attempt = 1;; ++attempt) {
     const int32_t sub = settings_.SubAddress();
     const BusHandle handle = settings_.Handle();
-    const int32_t result = entry_.ReadBuffer(handle, sub, first, destination, count, nullptr, 0);
+    const int32_t result = entry_.ReadBuffer(handle, sub, first, destination, count, callback, user);
     if (result == WIRELINK_SUCCESS) {
       return result;
     }

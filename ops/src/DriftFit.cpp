@@ -8,6 +8,12 @@ namespace {
 
 constexpr double kNsPerSecond = 1e9;
 
+// The inverse of the tick's window squared, the window in milliseconds.
+double Weight(const Tick& tick) {
+  const double windowMs = static_cast<double>(tick.windowNs > 0 ? tick.windowNs : kDefaultWindowNs) / 1e6;
+  return 1 / (windowMs * windowMs);
+}
+
 }  // namespace
 
 double TickOffsetMs(const Tick& tick, const Tick& first) {
@@ -36,19 +42,23 @@ DriftResult FitDrift(const std::vector<Tick>& ticks) {
   result.firstMonotonicNs = first.monotonicNs;
   result.elapsedSeconds = static_cast<double>(last.monotonicNs - first.monotonicNs) / kNsPerSecond;
 
-  // Least squares of y (ms) on x (s), centred for precision.
-  double meanX = 0, meanY = 0;
+  // Least squares of y (ms) on x (s), each tick weighed by the inverse of
+  // its window squared, centred for precision.
+  double sumW = 0, meanX = 0, meanY = 0;
   for (size_t i = begin; i < ticks.size(); ++i) {
-    meanX += static_cast<double>(ticks[i].monotonicNs - first.monotonicNs) / kNsPerSecond;
-    meanY += TickOffsetMs(ticks[i], first);
+    const double w = Weight(ticks[i]);
+    sumW += w;
+    meanX += w * static_cast<double>(ticks[i].monotonicNs - first.monotonicNs) / kNsPerSecond;
+    meanY += w * TickOffsetMs(ticks[i], first);
   }
-  meanX /= static_cast<double>(n);
-  meanY /= static_cast<double>(n);
+  meanX /= sumW;
+  meanY /= sumW;
   double sxx = 0, sxy = 0;
   for (size_t i = begin; i < ticks.size(); ++i) {
+    const double w = Weight(ticks[i]);
     const double dx = static_cast<double>(ticks[i].monotonicNs - first.monotonicNs) / kNsPerSecond - meanX;
-    sxx += dx * dx;
-    sxy += dx * (TickOffsetMs(ticks[i], first) - meanY);
+    sxx += w * dx * dx;
+    sxy += w * dx * (TickOffsetMs(ticks[i], first) - meanY);
   }
   if (n < static_cast<size_t>(kMinimumTicks) || sxx <= 0) {
     result.offsetSeconds = static_cast<double>(last.chipSeconds * 1000000000 - last.systemNs) / kNsPerSecond;
@@ -56,15 +66,16 @@ DriftResult FitDrift(const std::vector<Tick>& ticks) {
   }
   const double slopeMsPerS = sxy / sxx;  // ms per s = 1000 ppm
   const double interceptMs = meanY - slopeMsPerS * meanX;
-  double ssr = 0;
+  double ssr = 0, weightedSsr = 0;
   for (size_t i = begin; i < ticks.size(); ++i) {
     const double x = static_cast<double>(ticks[i].monotonicNs - first.monotonicNs) / kNsPerSecond;
     const double r = TickOffsetMs(ticks[i], first) - (interceptMs + slopeMsPerS * x);
     ssr += r * r;
+    weightedSsr += Weight(ticks[i]) * r * r;
   }
   result.valid = true;
   result.ppm = slopeMsPerS * 1000;
-  result.ppmUncertainty = std::sqrt(ssr / static_cast<double>(n - 2) / sxx) * 1000;
+  result.ppmUncertainty = std::sqrt(weightedSsr / static_cast<double>(n - 2) / sxx) * 1000;
   result.residualMs = std::sqrt(ssr / static_cast<double>(n));
   result.interceptMs = interceptMs;
   // The last tick's offset with its reading error taken out by the line.

@@ -1,8 +1,11 @@
 #include "DriftMeter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "ClockRules.h"
+#include "TickForecast.h"
 #include "uDevice.h"
 
 namespace chipops {
@@ -10,6 +13,13 @@ namespace {
 
 constexpr int kClockRegisters = udevice::RegYear - udevice::RegSeconds + 1;  // 0..6
 constexpr int64_t kNsPerSecond = 1000000000;
+// Half a read of the seconds register on the wire at 100 kHz, until the
+// quickest read so far says better.
+constexpr int64_t kNominalHalfWireNs = 200000;
+// Waiting for a tracking read's moment: naps of at most kNapNs, then a spin
+// for the last kSpinNs.
+constexpr int64_t kNapNs = 500000;
+constexpr int64_t kSpinNs = 300000;
 
 int64_t ChipSeconds(const udevice::RegisterImage& image) {
   udevice::ClockRecord record{};
@@ -20,63 +30,248 @@ int64_t ChipSeconds(const udevice::RegisterImage& image) {
 
 bool Usable(const DriftSample& sample) { return sample.result == WIRELINK_SUCCESS && sample.chipSeconds >= 0; }
 
+int64_t SecondOfMinute(int64_t chipSeconds) { return (chipSeconds % 60 + 60) % 60; }
+
+// The library reports each byte of a read as it comes in, on the caller's
+// thread: the last one's moment is the end of the transfer on the wire,
+// before the closing pause, whose length the system's scheduler decides.
+thread_local SystemClocks* tClocks = nullptr;
+thread_local int64_t tLastByteNs = -1;
+
+void WIRELINK_CALL NoteByte(uint32_t index, uint32_t count, int32_t) {
+  if (index == count && tClocks != nullptr) tLastByteNs = tClocks->MonotonicNs();
+}
+
 }  // namespace
 
-int32_t DriftMeter::Poll() {
-  DriftSample sample;
-  sample.startNs = clocks_.MonotonicNs();
-  sample.systemNs = clocks_.CivilNs();
-  udevice::RegisterImage image{};
-  sample.result = link_.ReadWithRetries(udevice::RegSeconds, image.data(), kClockRegisters);
-  sample.endNs = clocks_.MonotonicNs();
-  if (sample.result == WIRELINK_SUCCESS) sample.chipSeconds = ChipSeconds(image);
+void SystemClocks::WaitUntil(int64_t monotonicNs) {
+  for (int64_t nowNs = MonotonicNs(); nowNs < monotonicNs; nowNs = MonotonicNs()) {
+    // Short naps rather than a spin: on a busy machine a process that has
+    // spun for long is the first the scheduler puts aside.
+    if (monotonicNs - nowNs > kSpinNs) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(monotonicNs - nowNs - kSpinNs, kNapNs)));
+    }
+  }
+}
 
-  // The chip latched its registers after the previous read began and before
-  // this one's closing pause: the tick lies in between. Both latches come
-  // at the same early point of their transfers, so the middle of the two
-  // starts estimates the tick, late by that constant, which the rate does
-  // not see. A read that took long (retried, or the process preempted) has
-  // an unknown latch and gives no tick.
-  if (!samples_.empty()) {
-    const DriftSample& before = samples_.back();
-    const int64_t latestNs = sample.endNs - kReadPauseNs;
-    if (Usable(before) && Usable(sample) && sample.chipSeconds != before.chipSeconds &&
-        latestNs - before.startNs <= kMaxBracketNs) {
-      Tick tick;
-      tick.monotonicNs = before.startNs + (sample.startNs - before.startNs) / 2;
-      tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
-      tick.chipSeconds = sample.chipSeconds;
-      sample.tick = static_cast<int>(ticks_.size());
-      ticks_.push_back(tick);
+int32_t DriftMeter::Poll() {
+  const bool check = checkAtNs_ > 0;
+  const bool tracking = !check && trackSeconds_ >= 0;
+  if (tracking) {
+    // The chip latches its registers at the repeated START, about half way
+    // through a read of one register: start half a read before the target.
+    // Only a caller on schedule waits; one far too early reads at once, and
+    // that read gives no tick.
+    const int64_t startAtNs = targetNs_ - HalfWireNs();
+    if (startAtNs - clocks_.MonotonicNs() <= 5 * kTrackLeadNs) clocks_.WaitUntil(startAtNs);
+  }
+
+  DriftSample sample;
+  sample.registers = tracking ? 1 : kClockRegisters;
+  udevice::RegisterImage image{};
+  sample.systemNs = clocks_.CivilNs();
+  sample.startNs = clocks_.MonotonicNs();
+  tClocks = &clocks_;
+  tLastByteNs = -1;
+  sample.result =
+      link_.ReadWithRetries(udevice::RegSeconds, image.data(), static_cast<uint32_t>(sample.registers), NoteByte, 0);
+  sample.endNs = clocks_.MonotonicNs();
+  tClocks = nullptr;
+  // A library that reports no progress: its pause is taken as exact.
+  sample.wireEndNs =
+      tLastByteNs >= sample.startNs ? tLastByteNs : std::max(sample.startNs, sample.endNs - kReadPauseNs);
+
+  if (tracking) {
+    Track(sample, image[0]);
+  } else {
+    if (sample.result == WIRELINK_SUCCESS) sample.chipSeconds = ChipSeconds(image);
+    if (check) {
+      Check(sample);
+    } else {
+      Bracket(sample);
     }
   }
   samples_.push_back(sample);
+  if (!check && !tracking && trackSeconds_ < 0 && Usable(sample) && AgreesWithForecast(sample)) {
+    checkedTicks_ = ticks_.size();  // bracketed with the whole time read: trusted
+    PlanTracking(sample.chipSeconds + 1);
+  }
   return sample.result;
 }
 
+bool DriftMeter::AgreesWithForecast(const DriftSample& sample) {
+  // The chip's time read lies between the forecast ticks around it; if not,
+  // the chip was set, and tracking waits for ticks after that.
+  const TickForecast begun = ForecastTick(ticks_, sample.chipSeconds);
+  const TickForecast ends = ForecastTick(ticks_, sample.chipSeconds + 1);
+  const int64_t latchNs = sample.startNs + HalfWireNs();
+  return begun.valid && ends.valid && latchNs >= begun.monotonicNs - kMaxWindowNs &&
+         latchNs <= ends.monotonicNs + kMaxWindowNs;
+}
+
+void DriftMeter::Bracket(DriftSample& sample) {
+  // The chip latched its registers after the previous read began and before
+  // this one's last byte: the tick lies in between, evenly anywhere, as the
+  // reads began at a dithered moment. Both latches come at the repeated
+  // START, as early in a read of registers 0-6 as in one of the seconds
+  // register alone, so their middle is the tick, as a tracking read has it.
+  // Whatever held a read up (a retry, the process preempted) only widens
+  // the window, which the fit weighs in.
+  if (samples_.empty()) return;
+  const DriftSample& before = samples_.back();
+  // A tick that tracking already placed (its read saw the old second just
+  // before tracking gave up) is not taken twice.
+  const bool known = !ticks_.empty() && ticks_.back().chipSeconds == sample.chipSeconds;
+  if (Usable(before) && Usable(sample) && sample.chipSeconds != before.chipSeconds && !known &&
+      sample.wireEndNs - before.startNs <= kMaxBracketNs) {
+    Tick tick;
+    tick.monotonicNs = before.startNs + (sample.startNs - before.startNs) / 2 + HalfWireNs();
+    tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
+    tick.chipSeconds = sample.chipSeconds;
+    tick.windowNs = sample.wireEndNs - before.startNs;
+    sample.tick = static_cast<int>(ticks_.size());
+    ticks_.push_back(tick);
+  }
+}
+
+void DriftMeter::Track(DriftSample& sample, uint8_t secondsRegister) {
+  const int64_t seconds = trackSeconds_;
+  if (sample.result != WIRELINK_SUCCESS) {
+    PlanTracking(seconds + 1);  // a chip that does not answer now may later: the forecast holds meanwhile
+    return;
+  }
+  uint8_t second = 0;
+  bool flag = false;
+  udevice::DecodeSeconds(secondsRegister, second, flag);
+  if (second == SecondOfMinute(seconds)) {
+    sample.chipSeconds = seconds;
+  } else if (second == SecondOfMinute(seconds - 1)) {
+    sample.chipSeconds = seconds - 1;
+  } else {
+    trackSeconds_ = -1;  // the chip's time moved: bracket afresh with the whole time
+    return;
+  }
+  const int64_t wireNs = sample.wireEndNs - sample.startNs;
+  if (quickestWireNs_ < 0 || wireNs < quickestWireNs_) quickestWireNs_ = wireNs;
+  // The latch half way through the read. The half of the window it falls in
+  // is a fair one however late the read came, so long as the window, moved
+  // by that lateness, still holds the tick: a read counts when it was late
+  // by at most an eighth of the window, and the wire did not hold it up by
+  // more (its latch then is uncertain by half that).
+  const int64_t latchNs = sample.startNs + wireNs / 2;
+  const int64_t toleranceNs = std::max(kLateStartNs, windowNs_ / 8);
+  const bool placed = latchNs - targetNs_ <= toleranceNs && targetNs_ - latchNs <= toleranceNs;
+  if (placed && wireNs - quickestWireNs_ <= std::max(kStretchNs, windowNs_ / 8)) {
+    const bool sawNew = sample.chipSeconds == seconds;
+    Tick tick;
+    tick.monotonicNs = latchNs + (sawNew ? -windowNs_ / 2 : windowNs_ / 2);
+    tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
+    tick.chipSeconds = seconds;
+    tick.windowNs = windowNs_;
+    sample.tick = static_cast<int>(ticks_.size());
+    ticks_.push_back(tick);
+    // A forecast that is right puts the tick on either side alike; a run on
+    // one side means it slipped by more than half the window.
+    const int side = sawNew ? 1 : -1;
+    if (sameSide_ * side > 0) {
+      sameSide_ += side;
+    } else {
+      sameSide_ = side;
+      widen_ = std::max(1, widen_ / 2);
+    }
+    if (sameSide_ * side >= kSameSideLimit) {
+      widen_ = std::min(widen_ * 2, 64);
+      sameSide_ = 0;
+    }
+  }
+  const TickForecast forecast = ForecastTick(ticks_, seconds);
+  PlanTracking(seconds + 1);
+  if (trackSeconds_ >= 0 && forecast.valid && ++sinceCheck_ >= kCheckEvery) {
+    sinceCheck_ = 0;
+    checkAtNs_ = forecast.monotonicNs + kNsPerSecond / 2;
+    if (checkAtNs_ >= targetNs_ - windowNs_) checkAtNs_ = 0;  // a chip far slow: no room this time
+  }
+}
+
+void DriftMeter::Check(const DriftSample& sample) {
+  checkAtNs_ = 0;
+  if (!Usable(sample)) return;
+  // The whole time read must be the second the forecast gives for the
+  // moment of the read; if not, the chip's time was set. A chip set back by
+  // a second reads as a tick not come yet, one set on by minutes as on
+  // time: the ticks tracked since the last good check are not to be trusted.
+  if (AgreesWithForecast(sample)) {
+    checkedTicks_ = ticks_.size();
+    return;
+  }
+  trackSeconds_ = -1;
+  ticks_.resize(std::min(ticks_.size(), checkedTicks_));
+  for (DriftSample& earlier : samples_)
+    if (earlier.tick >= static_cast<int>(ticks_.size())) earlier.tick = -1;
+}
+
+void DriftMeter::PlanTracking(int64_t fromSeconds) {
+  trackSeconds_ = -1;
+  const int64_t nowNs = clocks_.MonotonicNs();
+  // The first tick still ahead of us; a front end that stopped calling for
+  // a long while starts over with bracketing.
+  for (int64_t seconds = fromSeconds; seconds < fromSeconds + 100; ++seconds) {
+    const TickForecast forecast = ForecastTick(ticks_, seconds);
+    if (!forecast.valid) return;
+    const int64_t windowNs =
+        std::max(kMinWindowNs, std::min(kMaxWindowNs + 1, kWindowSigmas * forecast.sigmaNs * widen_));
+    if (windowNs > kMaxWindowNs) return;
+    const int64_t startNs = forecast.monotonicNs - windowNs / 2 - HalfWireNs();
+    if (startNs < nowNs) continue;
+    trackSeconds_ = seconds;
+    windowNs_ = windowNs;
+    targetNs_ = forecast.monotonicNs - windowNs / 2 + static_cast<int64_t>(NextDither() % (windowNs + 1));
+    return;
+  }
+}
+
 int64_t DriftMeter::NextPollDelayNs() {
+  const int64_t nowNs = clocks_.MonotonicNs();
+  if (checkAtNs_ > 0) return std::max<int64_t>(0, checkAtNs_ - nowNs);
+  if (trackSeconds_ >= 0) return std::max<int64_t>(0, targetNs_ - HalfWireNs() - kTrackLeadNs - nowNs);
+  return BracketDelayNs();
+}
+
+int64_t DriftMeter::BracketDelayNs() {
   if (ticks_.size() < 2 || samples_.empty() || !Usable(samples_.back())) return 0;
-  // The chip's second from the ticks so far; a chip that is far off (or was
-  // set meanwhile) falls back to the nominal second.
-  const Tick& first = ticks_.front();
+  const DriftSample& latest = samples_.back();
   const Tick& last = ticks_.back();
+  if (latest.chipSeconds == last.chipSeconds && samples_.size() > 1 &&
+      samples_[samples_.size() - 2].chipSeconds != last.chipSeconds) {
+    NextDither();  // just past a tick: a new dither for the next one
+  }
+  const int64_t leadNs = kTickLeadNs + static_cast<int64_t>(dither_ % static_cast<uint32_t>(kLeadDitherNs));
+  // The next tick from the line through the ticks so far, when they agree
+  // with the chip's time now; else from the chip's second between the first
+  // and the last tick, or (far off, or set meanwhile) the nominal second.
+  const TickForecast forecast = ForecastTick(ticks_, latest.chipSeconds + 1);
+  if (forecast.valid && AgreesWithForecast(latest)) {
+    return std::max<int64_t>(0, forecast.monotonicNs - leadNs - clocks_.MonotonicNs());
+  }
+  const Tick& first = ticks_.front();
   int64_t periodNs = kNsPerSecond;
   if (last.chipSeconds > first.chipSeconds) {
     periodNs = (last.monotonicNs - first.monotonicNs) / (last.chipSeconds - first.chipSeconds);
     if (periodNs < kNsPerSecond * 8 / 10 || periodNs > kNsPerSecond * 12 / 10) periodNs = kNsPerSecond;
   }
-  const int64_t secondsAhead = samples_.back().chipSeconds + 1 - last.chipSeconds;
+  const int64_t secondsAhead = latest.chipSeconds + 1 - last.chipSeconds;
   if (secondsAhead < 1 || secondsAhead > 2) return 0;  // lost track: look for the next tick
-  if (samples_.back().chipSeconds == last.chipSeconds && samples_.size() > 1 &&
-      samples_[samples_.size() - 2].chipSeconds != last.chipSeconds) {
-    // Just past a tick: a new dither for the next one.
-    dither_ ^= dither_ << 13;
-    dither_ ^= dither_ >> 17;
-    dither_ ^= dither_ << 5;
-  }
-  const int64_t leadNs = kTickLeadNs + static_cast<int64_t>(dither_ % static_cast<uint32_t>(kLeadDitherNs));
   const int64_t startNs = last.monotonicNs + secondsAhead * periodNs - leadNs;
   return std::max<int64_t>(0, startNs - clocks_.MonotonicNs());
+}
+
+int64_t DriftMeter::HalfWireNs() const { return quickestWireNs_ >= 0 ? quickestWireNs_ / 2 : kNominalHalfWireNs; }
+
+uint32_t DriftMeter::NextDither() {
+  dither_ ^= dither_ << 13;
+  dither_ ^= dither_ >> 17;
+  dither_ ^= dither_ << 5;
+  return dither_;
 }
 
 double DriftMeter::CallFraction() const {
@@ -89,8 +284,7 @@ double DriftMeter::CallFraction() const {
 double DriftMeter::BusFraction() const {
   if (samples_.size() < 2) return 0;
   int64_t busNs = 0;
-  for (const DriftSample& sample : samples_)
-    busNs += std::max<int64_t>(0, sample.endNs - sample.startNs - kReadPauseNs);
+  for (const DriftSample& sample : samples_) busNs += sample.wireEndNs - sample.startNs;
   return static_cast<double>(busNs) / static_cast<double>(samples_.back().endNs - samples_.front().startNs);
 }
 

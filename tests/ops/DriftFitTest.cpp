@@ -108,4 +108,23 @@ TEST(FitDrift, TheLineRunsThroughExactTicks) {
   EXPECT_NEAR(chipops::TickOffsetMs(ticks.back(), ticks.front()), 10000 - 10000 / 1.01, 1e-6);
 }
 
+TEST(FitDrift, WeighsEachTickByItsWindow) {
+  // Every other tick is located to 0.4 ms, the rest to 30 ms: the line
+  // follows the narrow ones, and the uncertainty is theirs.
+  const DriftRun run{"mixed", 37, 100, 0, -1, 0, 0, 0.0, true, 100, false, false, 0, 0};
+  std::vector<Tick> ticks = MakeTicks(run);
+  uint32_t state = 777;
+  for (size_t k = 0; k < ticks.size(); ++k) {
+    state = state * 1103515245u + 12345u;
+    const double unit = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) - 0.5;  // -0.5..0.5
+    ticks[k].windowNs = k % 2 == 0 ? 400000 : 30000000;
+    ticks[k].monotonicNs += static_cast<int64_t>(unit * static_cast<double>(ticks[k].windowNs));
+  }
+  const DriftResult result = FitDrift(ticks);
+  ASSERT_TRUE(result.valid);
+  EXPECT_NEAR(result.ppm, 37, 3);
+  EXPECT_LT(result.ppmUncertainty, 1.5);
+  EXPECT_LE(std::fabs(result.ppm - 37), 3 * result.ppmUncertainty);
+}
+
 }  // namespace

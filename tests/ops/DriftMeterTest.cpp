@@ -1,11 +1,14 @@
-// The meter against a fake chip on a fake clock: each read takes 1.5 ms of
-// bus and the library's 10 ms pause, the chip latches its registers 0.5 ms
-// into the read and runs at a set rate. The meter's schedule is followed
-// exactly, so the runs are deterministic.
+// The meter against a fake chip on a fake clock: a read of N registers
+// takes 0.3 + 0.1 N ms on the wire and then the library's 10 ms pause, the
+// chip latches its registers 0.2 ms into the read (at the repeated START)
+// and runs at a set rate. Reading the fake clock takes 1 us; the meter's
+// schedule is followed exactly, so the runs are deterministic. Faults stretch a read, refuse one, or set a clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "ClockRules.h"
 #include "DriftMeter.h"
@@ -15,6 +18,7 @@ namespace {
 
 using chipops::DriftMeter;
 
+constexpr int64_t kUs = 1000;
 constexpr int64_t kMs = 1000000;
 constexpr int64_t kNs = 1000000000;
 constexpr int64_t kDayStart = 1718409600;  // 2024-06-15 00:00:00
@@ -25,20 +29,60 @@ struct FakeChip {
   double ppm = 0;
   int64_t silentFromNs = -1;  // the chip answers no read in [silentFromNs, silentToNs)
   int64_t silentToNs = -1;
+  // The first read of the seconds register alone that starts after these is
+  // held up 3 ms before its latch (preempted), or refused once (and retried).
+  int64_t stretchAtNs = -1;
+  int64_t refuseAtNs = -1;
+  int64_t faultStartNs = -1;  // where the held up or refused read started
+  int64_t chipStepAtNs = -1;  // from here on the chip's time is set on by chipStepS
+  int64_t chipStepS = 0;
+  int64_t systemStepAtNs = -1;  // from here on the system's civil time is stepped by systemStepNs
+  int64_t systemStepNs = 0;
   int reads = 0;
+  int64_t lastLatchNs = 0;
 };
 FakeChip* gChip = nullptr;
 
-int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* buffer, uint32_t count, ProgressCallback,
-                                     int32_t) {
+// The chip's time (seconds from 01:00:00) at a monotonic moment.
+int64_t ChipSecond(int64_t atNs) {
+  const double chipSeconds = static_cast<double>(atNs - gChip->originNs) / 1e9 * (1 + gChip->ppm * 1e-6);
+  const int64_t step = gChip->chipStepAtNs >= 0 && atNs >= gChip->chipStepAtNs ? gChip->chipStepS : 0;
+  return static_cast<int64_t>(std::floor(chipSeconds)) + 3600 + step;
+}
+
+// The moment the chip (unset) began the given second of its clock.
+double TrueTickNs(int64_t chipSecondsSince1970) {
+  const double second = static_cast<double>(chipSecondsSince1970 - (kDayStart + 3600));
+  return static_cast<double>(gChip->originNs) + second * 1e9 / (1 + gChip->ppm * 1e-6);
+}
+
+int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* buffer, uint32_t count,
+                                     ProgressCallback callback, int32_t user) {
   ++gChip->reads;
-  const int64_t latchNs = gChip->nowNs + kMs / 2;
-  gChip->nowNs += 3 * kMs / 2 + 10 * kMs;
-  if (latchNs >= gChip->silentFromNs && latchNs < gChip->silentToNs) return WIRELINK_NO_ACK;
-  const double chipSeconds = static_cast<double>(latchNs - gChip->originNs) / 1e9 * (1 + gChip->ppm * 1e-6);
-  const int64_t second = static_cast<int64_t>(std::floor(chipSeconds)) + 3600;  // from 01:00:00
+  const int64_t startNs = gChip->nowNs;
+  int64_t wireNs = 300 * kUs + 100 * kUs * count;
+  int64_t latchNs = startNs + 200 * kUs;
+  if (gChip->stretchAtNs >= 0 && startNs >= gChip->stretchAtNs && count == 1) {
+    gChip->stretchAtNs = -1;
+    gChip->faultStartNs = startNs;
+    latchNs += 3 * kMs;
+    wireNs += 3 * kMs;
+  }
+  if (gChip->refuseAtNs >= 0 && startNs >= gChip->refuseAtNs && count == 1) {
+    gChip->refuseAtNs = -1;
+    gChip->faultStartNs = startNs;
+    gChip->nowNs += 200 * kUs + 10 * kMs;
+    return WIRELINK_NO_ACK;
+  }
+  gChip->nowNs += wireNs;
+  if (latchNs >= gChip->silentFromNs && latchNs < gChip->silentToNs) {
+    gChip->nowNs += 10 * kMs;
+    return WIRELINK_NO_ACK;
+  }
+  gChip->lastLatchNs = latchNs;
+  const int64_t second = ChipSecond(latchNs);
   udevice::ClockRecord record{};
-  record.Hour = static_cast<uint8_t>(second / 3600);
+  record.Hour = static_cast<uint8_t>(second / 3600 % 24);
   record.Minute = static_cast<uint8_t>(second / 60 % 60);
   record.Second = static_cast<uint8_t>(second % 60);
   record.Day = 15;
@@ -47,7 +91,11 @@ int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* b
   record.WeekDay = 6;
   udevice::RegisterImage image{};
   udevice::EncodeClock(image, record);
-  for (uint32_t i = 0; i < count; ++i) buffer[i] = image[static_cast<size_t>(reg) + i];
+  for (uint32_t i = 0; i < count; ++i) {
+    buffer[i] = image[static_cast<size_t>(reg) + i];
+    if (callback != nullptr) callback(i + 1, count, user);
+  }
+  gChip->nowNs += 10 * kMs;
   return WIRELINK_SUCCESS;
 }
 
@@ -55,11 +103,15 @@ class FakeLink : public chipops::LinkSettings, public chipops::SystemClocks {
  public:
   BusHandle Handle() override { return reinterpret_cast<BusHandle>(intptr_t{1}); }
   int32_t SubAddress() override { return 0; }
-  int RetryCount() override { return 0; }
+  int RetryCount() override { return 1; }
   int ReadDelayMs() override { return 20; }
   void Pause(int ms) override { gChip->nowNs += ms * kMs; }
-  int64_t MonotonicNs() override { return gChip->nowNs; }
-  int64_t CivilNs() override { return gChip->nowNs + (kDayStart - 1000) * kNs; }
+  int64_t MonotonicNs() override { return gChip->nowNs += kUs; }
+  void WaitUntil(int64_t monotonicNs) override { gChip->nowNs = std::max(gChip->nowNs, monotonicNs); }
+  int64_t CivilNs() override {
+    const int64_t step = gChip->systemStepAtNs >= 0 && gChip->nowNs >= gChip->systemStepAtNs ? gChip->systemStepNs : 0;
+    return gChip->nowNs + (kDayStart - 1000) * kNs + step;
+  }
 };
 
 // Runs the meter for the given seconds as a front end would.
@@ -114,6 +166,98 @@ TEST(DriftMeter, RecoversAfterTheChipFallsSilent) {
   EXPECT_GE(result.ticks, 52);  // all but the silent five seconds and the edges around them
   EXPECT_NEAR(result.ppm, 50, std::max(3 * result.ppmUncertainty, 1.0));
   EXPECT_FALSE(result.chipClockStepped);
+}
+
+// Every tick the meter keeps lies within its window of the true moment,
+// from the given tick on; returns how many of those windows are at most the
+// given width.
+int TicksWithinWindows(const DriftMeter& meter, size_t from, int64_t narrowNs) {
+  int narrow = 0;
+  for (size_t i = from; i < meter.Ticks().size(); ++i) {
+    const chipops::Tick& tick = meter.Ticks()[i];
+    if (gChip->chipStepAtNs >= 0 && tick.monotonicNs >= gChip->chipStepAtNs - kMs) continue;  // the set chip's own
+    const double errorNs = static_cast<double>(tick.monotonicNs) - TrueTickNs(tick.chipSeconds);
+    EXPECT_LE(std::fabs(errorNs), static_cast<double>(tick.windowNs) / 2 + 2 * kUs) << "tick " << i;
+    if (tick.windowNs <= narrowNs) ++narrow;
+  }
+  return narrow;
+}
+
+TEST(DriftMeter, TracksTheTickToTheWireTimeOfOneRead) {
+  for (const double ppm : {0.0, 37.0, -7000.0, 100000.0}) {
+    SCOPED_TRACE(ppm);
+    Fixture f;
+    f.chip.ppm = ppm;
+    DriftMeter meter(f.entry, f.link, f.link);
+    const chipops::DriftResult result = RunFor(meter, 120).Result();
+    ASSERT_TRUE(result.valid);
+    // After the first few ticks every one is located to one read of the
+    // seconds register on the wire (0.4 ms), each within its window.
+    const size_t ticks = meter.Ticks().size();
+    ASSERT_GT(ticks, 100u);
+    int narrow = 0;
+    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
+    EXPECT_GE(narrow, static_cast<int>(ticks) - 65);
+    EXPECT_EQ(TicksWithinWindows(meter, ticks - 60, chipops::kMinWindowNs), 60);
+    EXPECT_NEAR(result.ppm, ppm, 3 * result.ppmUncertainty + 1e-3);
+    EXPECT_LT(result.ppmUncertainty, 1.0);
+    EXPECT_LT(f.chip.reads,
+              200 + 3 * static_cast<int>(ticks) / 2);  // the first two seconds', then one a tick and a check
+  }
+}
+
+TEST(DriftMeter, APreemptedOrRetriedReadGivesNoTick) {
+  for (const bool retried : {false, true}) {
+    SCOPED_TRACE(retried);
+    Fixture f;
+    f.chip.ppm = 37;
+    DriftMeter meter(f.entry, f.link, f.link);
+    RunFor(meter, 40);
+    // The next tracking read: held up before its latch, or refused once.
+    (retried ? f.chip.refuseAtNs : f.chip.stretchAtNs) = f.chip.nowNs;
+    RunFor(meter, 5);
+    size_t faulty = 0;
+    while (faulty + 1 < meter.Samples().size() && meter.Samples()[faulty + 1].startNs <= f.chip.faultStartNs) ++faulty;
+    ASSERT_GE(f.chip.faultStartNs, 0);
+    EXPECT_EQ(meter.Samples()[faulty].registers, 1);
+    EXPECT_EQ(meter.Samples()[faulty].tick, -1);
+    // It counted as a read all the same: the one before and after gave ticks.
+    EXPECT_EQ(meter.Samples()[faulty].result, WIRELINK_SUCCESS);
+    RunFor(meter, 20);
+    TicksWithinWindows(meter, meter.Ticks().size() - 20, chipops::kMaxWindowNs);
+    EXPECT_GE(meter.Result().ticks, 60);
+  }
+}
+
+TEST(DriftMeter, ReportsTheChipOrTheSystemClockSetWhileTracking) {
+  struct Case {
+    const char* name;
+    int64_t chipStepS;
+    int64_t systemStepNs;
+  } cases[] = {
+      {"chip set an hour on", 3600, 0},
+      {"chip set a second back", -1, 0},
+      {"system clock stepped 2 s", 0, 2 * kNs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.chip.ppm = 37;
+    DriftMeter meter(f.entry, f.link, f.link);
+    RunFor(meter, 40);
+    (c.chipStepS != 0 ? f.chip.chipStepAtNs : f.chip.systemStepAtNs) = f.chip.nowNs + kNs / 3;
+    f.chip.chipStepS = c.chipStepS;
+    f.chip.systemStepNs = c.systemStepNs;
+    const chipops::DriftResult result = RunFor(meter, 60).Result();
+    ASSERT_TRUE(result.valid);
+    EXPECT_EQ(result.chipClockStepped, c.chipStepS != 0);
+    EXPECT_EQ(result.systemClockStepped, c.systemStepNs != 0);
+    // The chip's ticks after the step (at most a check read's span late) or
+    // all of them.
+    EXPECT_GE(result.ticks, c.chipStepS != 0 ? 40 : 95);
+    EXPECT_NEAR(result.ppm, 37, 4 * result.ppmUncertainty);  // a short line after a step: wider
+    TicksWithinWindows(meter, meter.Ticks().size() - 20, chipops::kMaxWindowNs);
+  }
 }
 
 }  // namespace
