@@ -320,6 +320,34 @@ TEST(DelayFloor, ADelayLastsAHalfPeriodHoweverShortTheCalibration) {
   }
 }
 
+// A data-register request that fails anywhere in a transfer leaves a line
+// where it was, so the device may have taken another bit than the one sent:
+// the transfer fails, and a STOP is sent to end it.
+TEST_F(EngineTest, AFailedDataRequestEndsTheTransferWithAStop) {
+  const uint8_t value = 0x5A;
+  bus->dataReads = bus->dataWrites = 0;
+  ASSERT_TRUE(device->WriteRegisters(0, 8, 1, &value, nullptr, 0));
+  const int reads = bus->dataReads;
+  const int writes = bus->dataWrites;
+  uint8_t byte = 0;
+  bus->failingDataRead = bus->dataReads + 20;  // inside a read's address byte
+  EXPECT_FALSE(device->ReadRegisters(0, 8, 1, &byte, nullptr, 0));
+  // Each request of the write in turn fails, on a bus of its own.
+  for (const bool failRead : {true, false}) {
+    for (int failing = 1; failing <= (failRead ? reads : writes); ++failing) {
+      FakeDriverService own;
+      LptDevice fresh(0, [](uint32_t) {});
+      ASSERT_EQ(fresh.Open(FakeBus::kBase), 0);
+      FakeBus& faulty = *own.bus;
+      faulty.conditions.clear();
+      faulty.dataReads = faulty.dataWrites = faulty.stops = 0;
+      (failRead ? faulty.failingDataRead : faulty.failingDataWrite) = failing;
+      EXPECT_FALSE(fresh.WriteRegisters(0, 8, 1, &value, nullptr, 0)) << (failRead ? "read " : "write ") << failing;
+      EXPECT_GE(faulty.stops, 1) << "a STOP ends it: " << faulty.Trace();
+    }
+  }
+}
+
 // The delay's floor needs a monotonic clock that reads and resolves 1 us:
 // without one no connection is opened, rather than a bus run too fast.
 int CoarseResolution(clockid_t, timespec* value) {
