@@ -10,8 +10,13 @@ namespace {
 constexpr uintptr_t kSlotMask = HandleTable::kSlotCount;
 constexpr uintptr_t kGenerationMask = ~uintptr_t{0} >> HandleTable::kSlotBits;
 
-// The port locks this thread holds, innermost last.
-thread_local std::vector<std::mutex*> t_held;
+// The port locks this thread holds, innermost last: a call from a progress
+// callback into another port nests one deeper. Plain values only, so that
+// the thread-local storage has no destructor: one would keep the library
+// from being unloaded.
+constexpr int kMaxNesting = 16;
+thread_local std::mutex* t_held[kMaxNesting];
+thread_local int t_heldCount = 0;
 
 }  // namespace
 
@@ -85,15 +90,18 @@ HandleTable& Connections() {
 }
 
 PortCall::PortCall(PortLock lock) : lock_(std::move(lock)) {
-  if (!lock_ || std::find(t_held.begin(), t_held.end(), lock_.get()) != t_held.end()) return;
+  if (!lock_ || t_heldCount == kMaxNesting ||
+      std::find(t_held, t_held + t_heldCount, lock_.get()) != t_held + t_heldCount) {
+    return;
+  }
   lock_->lock();
-  t_held.push_back(lock_.get());
+  t_held[t_heldCount++] = lock_.get();
   held_ = true;
 }
 
 PortCall::~PortCall() {
   if (!held_) return;
-  t_held.pop_back();
+  --t_heldCount;
   lock_->unlock();
 }
 

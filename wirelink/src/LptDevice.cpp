@@ -280,7 +280,6 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
   int32_t groupRegister = reg;
   while (index <= count) {
     if (!ClearBus()) {
-      if (portFailed) Stop();
       return false;  // the bus is held: nothing more goes out
     }
     if (!SendAddressing(sub, groupRegister)) {
@@ -311,7 +310,6 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
                               int32_t user) {
   portFailed = false;
   if (!ClearBus()) {
-    if (portFailed) Stop();
     return false;  // the bus is held: nothing goes out, the buffer stays as it was
   }
   bool ok = SendAddressing(sub, reg);
