@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "Mutex.h"
 #include "PortDriver.h"
 
 namespace wirelink {
@@ -45,7 +45,7 @@ DriverService& NativeDriverService();
 extern const char* const kDriverName;
 
 struct DriverState {
-  std::mutex Lock;
+  Mutex Lock;
   std::unique_ptr<PortDriver> DriverHandle;
   int32_t DriverRefCount = 0;
 };

@@ -15,23 +15,23 @@ constexpr uintptr_t kGenerationMask = ~uintptr_t{0} >> HandleTable::kSlotBits;
 // the thread-local storage has no destructor: one would keep the library
 // from being unloaded.
 constexpr int kMaxNesting = 16;
-thread_local std::mutex* t_held[kMaxNesting];
+thread_local Mutex* t_held[kMaxNesting];
 thread_local int t_heldCount = 0;
 
 }  // namespace
 
 PortLock HandleTable::LockOfBase(uint16_t base) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexGuard guard(mutex_);
   PortLock lock = locks_[base].lock();
   if (!lock) {
-    lock = std::make_shared<std::mutex>();
+    lock = std::make_shared<Mutex>();
     locks_[base] = lock;
   }
   return lock;
 }
 
 BusHandle HandleTable::Add(uint16_t base, PortLock lock, std::unique_ptr<BusConnection> connection) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexGuard guard(mutex_);
   size_t index = 0;
   if (!free_.empty()) {
     index = free_.back();
@@ -60,19 +60,19 @@ HandleTable::Slot* HandleTable::Live(BusHandle handle) {
 }
 
 PortLock HandleTable::LockOf(BusHandle handle) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexGuard guard(mutex_);
   Slot* slot = Live(handle);
   return slot != nullptr ? slot->lock : nullptr;
 }
 
 BusConnection* HandleTable::Find(BusHandle handle) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexGuard guard(mutex_);
   Slot* slot = Live(handle);
   return slot != nullptr ? slot->connection.get() : nullptr;
 }
 
 std::unique_ptr<BusConnection> HandleTable::Remove(BusHandle handle) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  MutexGuard guard(mutex_);
   Slot* slot = Live(handle);
   if (slot == nullptr) return nullptr;
   std::unique_ptr<BusConnection> connection = std::move(slot->connection);

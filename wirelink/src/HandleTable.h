@@ -16,14 +16,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "BusConnection.h"
+#include "Mutex.h"
 
 namespace wirelink {
 
-using PortLock = std::shared_ptr<std::mutex>;
+using PortLock = std::shared_ptr<Mutex>;
 
 class HandleTable {
  public:
@@ -52,10 +52,10 @@ class HandleTable {
   };
   Slot* Live(BusHandle handle);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::vector<Slot> slots_;
   std::vector<size_t> free_;
-  std::map<uint16_t, std::weak_ptr<std::mutex>> locks_;
+  std::map<uint16_t, std::weak_ptr<Mutex>> locks_;
 };
 
 // The process's one table. Never destroyed.
