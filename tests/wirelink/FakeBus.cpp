@@ -8,6 +8,7 @@ namespace wirelink::testing {
 bool FakeBus::Read(uint16_t address, uint8_t& value) {
   switch (address - kBase) {
     case 0:
+      if (++dataReads == failingDataRead) return false;
       value = dataLatch;
       return true;
     case 1: {
@@ -30,7 +31,7 @@ bool FakeBus::Read(uint16_t address, uint8_t& value) {
 bool FakeBus::Write(uint16_t address, uint8_t value) {
   switch (address - kBase) {
     case 0:
-      ++dataWrites;
+      if (++dataWrites == failingDataWrite) return false;
       if ((value & 0xFC) != (dataLatch & 0xFC)) upperBitsChanged = true;
       dataLatch = value;
       LinesChanged((value & 0x01) != 0, (value & 0x02) != 0);

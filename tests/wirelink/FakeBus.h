@@ -41,11 +41,14 @@ class FakeBus : public PortDriver {
   bool keepsDirectionBit = true;
   bool failStatusReads = false;
   int statusReadsBeforeFailure = -1;  // fail every status read after this many
+  int failingDataRead = -1;           // the one data-register read that fails (1-based)
+  int failingDataWrite = -1;          // the one data-register write that fails (1-based)
 
   // Counters and records.
   std::vector<std::string> conditions;  // tokens in order: S, P and frames
   int starts = 0;
   int stops = 0;
+  int dataReads = 0;
   int dataWrites = 0;
   int statusReads = 0;
   int attaches = 0;

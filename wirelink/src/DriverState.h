@@ -1,6 +1,8 @@
 // The process-wide port driver: one handle and one count of open ports, shared
-// by every connection of the process. Callers make one call at a time, so
-// there are no locks.
+// by every connection of the process. Its lock guards the handle and the count,
+// and each request through the handle: connections of different ports may be
+// used from different threads at once (each port's own calls are serialised
+// by the exports, HandleTable.h).
 //
 // The first port to open installs the driver; every successful open counts;
 // the last release asks for the driver's removal but keeps the handle, which
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "Mutex.h"
 #include "PortDriver.h"
 
 namespace wirelink {
@@ -42,6 +45,7 @@ DriverService& NativeDriverService();
 extern const char* const kDriverName;
 
 struct DriverState {
+  Mutex Lock;
   std::unique_ptr<PortDriver> DriverHandle;
   int32_t DriverRefCount = 0;
 };
