@@ -60,11 +60,6 @@ void AddOtherPorts(QComboBox* list) {
   }
 }
 
-// Where PCI and PCI Express parallel-port cards sit: above the old ISA
-// range, up to the last base that leaves room for a port's three registers.
-constexpr unsigned CardBaseFirst = 0x400;
-constexpr unsigned CardBaseLast = 0xFFFD;
-
 // A card's base as the settings file holds it (hexadecimal digits only), or
 // 0 for any other text: an ISA base that is no parallel port (a serial
 // port's 2F8) is no choice to keep.
@@ -79,7 +74,7 @@ unsigned CardBase(const QString& text) {
     }
   }
   const unsigned base = digits.toUInt(nullptr, 16);
-  return base >= CardBaseFirst && base <= CardBaseLast ? base : 0;
+  return base >= HORALUX_CARD_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST ? base : 0;
 }
 
 void SelectItem(QComboBox* list, const QString& text) {

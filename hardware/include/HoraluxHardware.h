@@ -45,6 +45,10 @@ static inline int HoraluxPortBaseUsable(uint32_t base) {
   return base >= HORALUX_PORT_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST;
 }
 
+/* PCI and PCI Express parallel-port cards sit above the old ISA range, from
+ * here to HORALUX_PORT_BASE_LAST. */
+#define HORALUX_CARD_BASE_FIRST 0x400u
+
 /* ---- the bus */
 
 /* The library pauses this long after every STOP that ends a transaction (the
