@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import json
 import os
+import re
 import subprocess
 import sys
 from typing import Any, Dict
@@ -34,3 +35,16 @@ def test_board_test_on_the_bench(fault: str, code: int) -> None:
         assert names == ["detect", "set clock", "clock ticks", "RAM pattern", "RAM restored", "temperature"]
     else:
         assert not report["steps"][-1]["ok"]
+
+
+def test_the_readmes_python_block_runs_on_the_bench() -> None:
+    with open(os.path.join(HERE, "..", "..", "README.md"), encoding="utf-8") as readme:
+        text = readme.read()
+    blocks = re.findall(r"^```python\n(.*?)^```$", text, flags=re.MULTILINE | re.DOTALL)
+    assert blocks
+    for block in blocks:
+        done = subprocess.run(
+            [sys.executable, "-c", block], env=bench_environment(), capture_output=True, text=True, timeout=120
+        )
+        assert done.returncode == 0, done.stderr
+        assert "2024-05-15 13:04:05 True" in done.stdout
