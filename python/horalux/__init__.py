@@ -61,7 +61,7 @@ def ports(backend: Optional[str] = None) -> List[Port]:
     return [Port(base, device, used, modes, holder) for base, device, modes, holder in found]
 
 
-def open(  # noqa: A001 - the package's verb, as the issue names it
+def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
     port: int = 0x378,
     sub: int = 0,
     backend: Optional[str] = None,
