@@ -45,9 +45,10 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
   exitCode = kExitOk;
   if (IsOption(arg, "--port")) {
     const bool given = TakeValue(args, index, "--port", value);
-    if (!given || ParseHexNumber(value, 1, 0xFFFF, number) != NumberResult::kOk) {
+    if (!given || ParseHexNumber(value, HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST, number) != NumberResult::kOk) {
       exitCode =
-          Fail(kExitUsage, "--port must be a port base, hexadecimal 1-FFFF (378, 3BC, 278 or a card's, e.g. E010)");
+          Fail(kExitUsage, "--port must be a port base, hexadecimal %X-%X (378, 3BC, 278 or a card's, e.g. E010)",
+               HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST);
     }
     options.portBase = static_cast<uint32_t>(number);
   } else if (IsOption(arg, "--bus")) {

@@ -14,8 +14,11 @@ const char kPortsHelp[] =
     "--port (hexadecimal), the device, the port's modes and who holds it now.\n"
     "With ppdev (the default) these are the kernel's ports in\n"
     "/proc/sys/dev/parport, PCI Express cards at any base included; with devport\n"
-    "the three legacy bases; with sim the simulated bench's ports.\n"
-    "Exit 0 with at least one port, 3 when there is none.\n";
+    "the three legacy bases; with sim the simulated bench's ports. Only bases\n"
+    "from 100 to FFFD are listed: no parallel port lives below, and above them\n"
+    "a port's registers would wrap.\n"
+    "Exit 0 with at least one port, 3 when there is none or when the bench's\n"
+    "WIRELINK_SIM_PORT is malformed (the reason is said).\n";
 
 int RunPorts(const CommonOptions&, const Arguments& args) {
   for (const std::string& arg : args) {
@@ -23,7 +26,11 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
     return UnknownArgument("ports", arg);
   }
   const chipops::SystemView system = chipops::HostSystem();
-  const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system);
+  std::string problem;
+  const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system, problem);
+  if (!problem.empty()) {
+    return Fail(kExitPort, "%s", problem.c_str());
+  }
   if (ports.empty()) {
     const std::string backend = system.variable("WIRELINK_BACKEND");
     if (backend == "i2c-dev") {

@@ -30,7 +30,7 @@ bool PortKnown(uint16_t port) {
     if (port == base) return true;
     if (port + 2 >= base && port <= base + 2) return false;
   }
-  return port != 0 && port <= sim::kHighestPortBase;
+  return port >= sim::kLowestPortBase && port <= sim::kHighestPortBase;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "sim/Crystal.h"
 #include "sim/SimPort.h"
 #include "sim/StateFile.h"
+#include "sim/StateLock.h"
 #include "sim/VcdWriter.h"
 #include "sim/Wires.h"
 
@@ -49,11 +50,17 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
     fresh.clock.civilNs = clock_->LocalWallNs();
     chip_->Restore(fresh);
     LoadState();
-    chip_->SetChangeHook([this] { SaveState(); });
+    chip_->SetChangeHook([this] { OnChipChange(); });
     wires.AddObserver([this, &wires](Line, bool) {
       chip_->OnLines(wires.High(Line::kScl), wires.High(Line::kSda));
       wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
     });
+    if (stateLock_) {
+      // After the chip's observer: a STOP's save comes before the lock goes.
+      sclWasHigh_ = wires.High(Line::kScl);
+      sdaWasHigh_ = wires.High(Line::kSda);
+      wires.AddObserver([this, &wires](Line, bool) { OnBusLines(wires.High(Line::kScl), wires.High(Line::kSda)); });
+    }
     wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
   }
 
@@ -72,7 +79,10 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
   }
 }
 
-Bench::~Bench() { Flush(); }
+Bench::~Bench() {
+  Flush();
+  if (stateLock_) stateLock_->Release();
+}
 
 Bench::Port* Bench::PortAt(uint16_t address) const {
   for (const auto& port : ports_) {
@@ -105,12 +115,116 @@ void Bench::WriteRegister(uint16_t address, uint8_t value) {
   }
 }
 
+bool Bench::RequestFails() {
+  const uint32_t every = config_.faults.portFlakyEvery;
+  return every != 0 && ++requests_ % every == 0;
+}
+
+bool Bench::PortRead(uint16_t address, uint8_t& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (RequestFails()) return false;
+  const Port* port = PortAt(address);
+  value = port == nullptr ? 0xFF : port->adapter.Read(static_cast<PortRegister>(address - port->base));
+  return true;
+}
+
+bool Bench::PortWrite(uint16_t address, uint8_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (RequestFails()) return false;
+  saveFailed_ = false;
+  Port* port = PortAt(address);
+  if (port != nullptr) {
+    port->adapter.Write(static_cast<PortRegister>(address - port->base), value);
+  }
+  return !saveFailed_;
+}
+
+// START (SDA falls while SCL is high) begins a transaction: the lock is taken
+// and what another process saved is taken in. STOP ends it: the chip has
+// saved by then (its change hook), and the lock goes.
+void Bench::OnBusLines(bool sclHigh, bool sdaHigh) {
+  const bool start = sclWasHigh_ && sclHigh && sdaWasHigh_ && !sdaHigh;
+  const bool stop = sclWasHigh_ && sclHigh && !sdaWasHigh_ && sdaHigh;
+  sclWasHigh_ = sclHigh;
+  sdaWasHigh_ = sdaHigh;
+  if (start && !inTransaction_) {
+    std::string error;
+    if (!stateLock_->Acquire(error)) {
+      Debug(error);
+    }
+    inTransaction_ = true;
+    TakeInSavedState();
+  } else if (stop && inTransaction_) {
+    inTransaction_ = false;
+    stateLock_->Release();
+  }
+}
+
+void Bench::TakeInSavedState() {
+  StoredState stored;
+  std::string message;
+  switch (LoadStateFile(config_.statePath, stored, message)) {
+    case LoadResult::kLoaded:
+      if (FormatState(stored) != stateText_) {
+        RestoreStored(stored);
+      }
+      break;
+    case LoadResult::kMissing:
+      break;
+    case LoadResult::kCorrupt:
+    case LoadResult::kFailed:
+      Debug(message);
+      break;
+  }
+}
+
+void Bench::RestoreStored(const StoredState& stored) {
+  BatteryState battery;
+  battery.clock.civilNs = clock_->WallNs() + stored.clockOffsetNs;
+  battery.clock.hours12 = stored.hours12;
+  battery.clock.secondsFlag = stored.secondsFlag;
+  battery.clock.weekdayShift = stored.weekdayShift;
+  battery.control = stored.control;
+  battery.ram = stored.ram;
+  chip_->Restore(battery);
+  stateText_ = FormatState(stored);
+}
+
+// A transaction changed the battery: saved now, or the chip goes back to
+// what the file keeps and the transfer fails.
+void Bench::OnChipChange() {
+  if (SaveState()) return;
+  saveFailed_ = true;
+  StoredState last;
+  if (!stateText_.empty() && ParseState(stateText_, last)) {
+    RestoreStored(last);
+  }
+}
+
+// Saves under the lock, after taking in what another process saved since
+// (unless a change made around the bus, PokeChipRegister, is waiting to be
+// saved), so that no other process's save is overwritten by an older state.
 void Bench::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (trace_ && !trace_->Flush()) {
     Debug("cannot write trace file '" + config_.tracePath + "'");
   }
-  SaveState();
+  if (!stateLock_) {
+    SaveState();
+    return;
+  }
+  const bool locked = !stateLock_->Held();
+  std::string error;
+  if (locked && !stateLock_->Acquire(error)) {
+    Debug(error);
+  }
+  if (!unsaved_ && chip_) {
+    TakeInSavedState();
+  }
+  if (SaveState()) {
+    unsaved_ = false;
+  }
+  if (locked) stateLock_->Release();
 }
 
 bool Bench::SclHigh(uint16_t base) const {
@@ -134,6 +248,7 @@ void Bench::PokeChipRegister(int reg, uint8_t value) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (chip_) {
     chip_->Poke(reg, value);
+    unsaved_ = true;
   }
 }
 
@@ -144,17 +259,9 @@ void Bench::LoadState() {
   StoredState stored;
   std::string message;
   switch (LoadStateFile(config_.statePath, stored, message)) {
-    case LoadResult::kLoaded: {
-      BatteryState battery;
-      battery.clock.civilNs = clock_->WallNs() + stored.clockOffsetNs;
-      battery.clock.hours12 = stored.hours12;
-      battery.clock.secondsFlag = stored.secondsFlag;
-      battery.clock.weekdayShift = stored.weekdayShift;
-      battery.control = stored.control;
-      battery.ram = stored.ram;
-      chip_->Restore(battery);
+    case LoadResult::kLoaded:
+      RestoreStored(stored);
       break;
-    }
     case LoadResult::kMissing:
       break;
     case LoadResult::kCorrupt:
@@ -169,12 +276,21 @@ void Bench::LoadState() {
   stateWritable_ = StateFileWritable(config_.statePath, message);
   if (!stateWritable_) {
     setupError_ = message;
+    return;
   }
+  auto lock = std::make_unique<StateLock>();
+  if (!lock->Open(config_.statePath, message)) {
+    setupError_ = message;
+    stateWritable_ = false;
+    return;
+  }
+  stateLock_ = std::move(lock);
 }
 
-void Bench::SaveState() {
+// True when saved, or when there is nothing to save to.
+bool Bench::SaveState() {
   if (!stateWritable_ || !chip_) {
-    return;
+    return true;
   }
   const BatteryState battery = chip_->Battery();
   StoredState stored;
@@ -186,8 +302,11 @@ void Bench::SaveState() {
   stored.ram = battery.ram;
   std::string error;
   if (!SaveStateFile(config_.statePath, stored, error)) {
-    Debug(error);
+    Debug("the chip's state could not be saved: " + error);
+    return false;
   }
+  stateText_ = FormatState(stored);
+  return true;
 }
 
 void Bench::Debug(const std::string& message) const {

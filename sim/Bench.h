@@ -8,6 +8,12 @@
 //
 // The bench may keep a VCD trace of the chip's bus and a state file (the
 // chip's battery); Flush completes both, and the destructor flushes.
+//
+// Several processes may share one state file: each bus transaction (START to
+// STOP) holds an exclusive lock on its folder (StateLock.h), takes in at its START
+// what another process saved since, and saves what it changed at its STOP,
+// before the lock is let go. A save that fails leaves the chip as the file
+// last kept it, and the port request that ended the transaction fails.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,7 @@
 namespace sim {
 
 class ClockChip;
+class StateLock;
 class VcdWriter;
 
 class Bench {
@@ -41,6 +48,11 @@ class Bench {
   uint8_t ReadRegister(uint16_t address);
   void WriteRegister(uint16_t address, uint8_t value);
 
+  // A port back-end's request, as the library makes it: false when it failed
+  // (the port-flaky fault; a write whose transaction could not be saved).
+  bool PortRead(uint16_t address, uint8_t& value);
+  bool PortWrite(uint16_t address, uint8_t value);
+
   // Completes the trace file and saves the state file.
   void Flush();
 
@@ -57,7 +69,12 @@ class Bench {
   struct Port;
   Port* PortAt(uint16_t base) const;
   void LoadState();
-  void SaveState();
+  bool SaveState();
+  void OnChipChange();
+  void OnBusLines(bool sclHigh, bool sdaHigh);
+  void TakeInSavedState();
+  void RestoreStored(const struct StoredState& stored);
+  bool RequestFails();
   void Debug(const std::string& message) const;
 
   BenchConfig config_;
@@ -67,6 +84,14 @@ class Bench {
   std::unique_ptr<ClockChip> chip_;
   std::unique_ptr<VcdWriter> trace_;
   bool stateWritable_ = false;
+  std::unique_ptr<StateLock> stateLock_;
+  std::string stateText_;  // the state as last loaded or saved ("": none yet)
+  bool inTransaction_ = false;
+  bool sclWasHigh_ = true;
+  bool sdaWasHigh_ = true;
+  bool unsaved_ = false;     // a change made around the bus
+  bool saveFailed_ = false;  // since the last port write began
+  uint64_t requests_ = 0;    // port requests, for the port-flaky fault
   std::string setupError_;
   mutable std::mutex mutex_;
 };

@@ -38,9 +38,9 @@ bool ParsePort(const std::string& text, uint16_t& port, std::string& error) {
   for (const uint16_t base : kPortBases) {
     overlaps = overlaps || (value != base && value + 2 >= base && value <= base + 2u);
   }
-  if (!hex || value == 0 || value > kHighestPortBase || overlaps) {
+  if (!hex || value < kLowestPortBase || value > kHighestPortBase || overlaps) {
     error = "WIRELINK_SIM_PORT: '" + text +
-            "' is not a port base the bench can have (hex 001 to FFFD; 378, 278 and 3BC are its own ports, "
+            "' is not a port base the bench can have (hex 100 to FFFD; 378, 278 and 3BC are its own ports, "
             "and no other port may overlap them)";
     return false;
   }

@@ -6,7 +6,7 @@
 //                            without 0x (default 378). The legacy ports 378,
 //                            278 and 3BC are always there, and those without
 //                            the chip answer with an empty bus; any other
-//                            base from 001 to FFFD (a PCI Express card's,
+//                            base from 100 to FFFD (a PCI Express card's,
 //                            say E010) adds a fourth port there, with the
 //                            chip. A base whose registers would overlap a
 //                            legacy port's is refused.
@@ -35,7 +35,10 @@ namespace sim {
 using DebugHook = std::function<void(const std::string& message)>;
 
 inline constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC};
-// The highest base whose three registers fit in the I/O space.
+// The bases a port may have: none among the motherboard's devices below
+// 0x100, and none whose three registers would run past the I/O space. The
+// bench keeps its own copy of this, as of every fact of the hardware.
+inline constexpr uint16_t kLowestPortBase = 0x100;
 inline constexpr uint16_t kHighestPortBase = 0xFFFD;
 
 struct BenchConfig {

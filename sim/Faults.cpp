@@ -83,17 +83,20 @@ bool ParseFaults(std::string_view text, FaultSet& faults, std::string& error) {
         return false;
       }
       *flag = true;
-    } else if (name == "nack-data" || name == "flaky") {
+    } else if (name == "nack-data" || name == "flaky" || name == "port-flaky") {
       if (!hasNumber) {
-        error = Quoted(item) + " needs a number: " + name + (name == "flaky" ? "=K" : "=N");
+        error = Quoted(item) + " needs a number: " + name + (name == "nack-data" ? "=N" : "=K");
         return false;
       }
-      if (!ParseNumber(item, digits, name == "flaky" ? parsed.flakyEvery : parsed.nackDataByte, error)) {
+      uint32_t& number = name == "flaky"        ? parsed.flakyEvery
+                         : name == "port-flaky" ? parsed.portFlakyEvery
+                                                : parsed.nackDataByte;
+      if (!ParseNumber(item, digits, number, error)) {
         return false;
       }
     } else {
       error = "unknown fault " + Quoted(item) +
-              " (known: absent, nack-addr, nack-data=N, stuck-sda, interrupted-read, flaky=K)";
+              " (known: absent, nack-addr, nack-data=N, stuck-sda, interrupted-read, flaky=K, port-flaky=K)";
       return false;
     }
   }

@@ -19,6 +19,10 @@
 //                 K-th transaction addressed to it (the K-th, 2K-th, ...). A
 //                 transaction runs from a START to its STOP; its repeated
 //                 STARTs belong to it. K is 1..65535.
+//   port-flaky=K  the port fails every K-th request the library makes of it
+//                 (the K-th, 2K-th, ... register read or write through the
+//                 back-end, counted from the bench's start): a failed write
+//                 changes no line, a failed read hands back nothing.
 //
 // Each name at most once, no spaces; `absent` goes with no other fault.
 #pragma once
@@ -35,7 +39,8 @@ struct FaultSet {
   uint32_t nackDataByte = 0;  // 0: every data byte is acknowledged
   bool stuckSda = false;
   bool interruptedRead = false;
-  uint32_t flakyEvery = 0;  // 0: no flaky transactions
+  uint32_t flakyEvery = 0;      // 0: no flaky transactions
+  uint32_t portFlakyEvery = 0;  // 0: every port request succeeds
 };
 
 inline constexpr uint32_t kMaxFaultNumber = 65535;

@@ -1,8 +1,13 @@
 #include "sim/VcdWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "SafeFile.h"
 #include "sim/Wiring.h"
 
 namespace sim {
@@ -23,9 +28,32 @@ VcdWriter::~VcdWriter() {
 }
 
 bool VcdWriter::Open(const std::string& path, int64_t originNs, bool sclHigh, bool sdaHigh, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
+  // Like the state file: no link is followed, a FIFO or a device is never
+  // waited on or written to; only a regular file or a new one is a trace.
+  int lstatError = 0;
+  const std::string kind = safefile::OtherKind(path, lstatError);
+  if (lstatError != 0) {
+    error = "cannot create trace file '" + path + "': " + kind;
+    return false;
+  }
+  if (!kind.empty()) {
+    error = "trace file '" + path + "' is " + kind + ", not a regular file; left alone";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
     error = "cannot create trace file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    error = "trace file '" + path + "' is not a regular file; left alone";
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
+    error = "cannot create trace file '" + path + "': " + std::strerror(errno);
+    ::close(fd);
     return false;
   }
   originNs_ = originNs;

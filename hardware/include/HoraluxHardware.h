@@ -34,6 +34,17 @@
 #define HORALUX_PORT_BASE_COUNT 3u
 #define HORALUX_PORT_REGISTERS 3u
 
+/* The bases a port may have: no parallel port lives among the motherboard's
+ * devices below 0x100 (interrupt, DMA, timer and keyboard controllers), and
+ * above 0xFFFD the three registers would run past the top of the I/O space
+ * and wrap to port 0. */
+#define HORALUX_PORT_BASE_FIRST 0x100u
+#define HORALUX_PORT_BASE_LAST 0xFFFDu
+
+static inline int HoraluxPortBaseUsable(uint32_t base) {
+  return base >= HORALUX_PORT_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST;
+}
+
 /* ---- the bus */
 
 /* The library pauses this long after every STOP that ends a transaction (the

@@ -34,7 +34,12 @@ SystemView HostSystem();
 // The ports: the kernel's in the order of their names, otherwise the legacy
 // bases first in the order the tools offer them (378, 3BC, 278). The i2c-dev
 // back-end and unknown back-ends reach no parallel port: empty.
+// Only bases the back-end would open are listed (none outside
+// HORALUX_PORT_BASE_FIRST-LAST). The second form also tells why a back-end
+// opens none when its settings are malformed (the bench's WIRELINK_SIM_PORT);
+// problem is empty otherwise.
 std::vector<PortInfo> ListPorts(const SystemView& system);
+std::vector<PortInfo> ListPorts(const SystemView& system, std::string& problem);
 
 // A base as front ends show and store it: upper-case hexadecimal without
 // prefix ("378", "E010").

@@ -54,7 +54,7 @@ std::vector<PortInfo> KernelPorts(const SystemView& system) {
     if (!system.readFile(folder + "base-addr", text)) continue;
     PortInfo port;
     port.base = ParseDecimalBase(text);
-    if (port.base == 0) continue;
+    if (!HoraluxPortBaseUsable(port.base)) continue;  // the library would refuse it
     port.device = "/dev/" + name;
     if (system.readFile(folder + "modes", text)) port.modes = Trimmed(text);
     if (system.readFile(folder + "devices/active", text)) port.holder = Trimmed(text);
@@ -63,9 +63,29 @@ std::vector<PortInfo> KernelPorts(const SystemView& system) {
   return ports;
 }
 
-std::vector<PortInfo> BenchPorts(const SystemView& system) {
+// The bench opens no port at all when its chip's base is malformed: nothing
+// is listed then, and problem says why.
+// A base the bench takes for its chip: usable, and one of its legacy ports
+// or clear of their registers.
+bool BenchCanHave(uint16_t base) {
+  if (!HoraluxPortBaseUsable(base)) return false;
+  for (const uint16_t legacy : kLegacyBases) {
+    if (base == legacy) return true;
+    if (base + HORALUX_PORT_REGISTERS > legacy && base < legacy + HORALUX_PORT_REGISTERS) return false;
+  }
+  return true;
+}
+
+std::vector<PortInfo> BenchPorts(const SystemView& system, std::string& problem) {
   std::vector<PortInfo> ports;
-  const uint16_t chipBase = ParseHexBase(system.variable("WIRELINK_SIM_PORT"));
+  const std::string chipText = system.variable("WIRELINK_SIM_PORT");
+  const uint16_t chipBase = ParseHexBase(chipText);
+  if (!chipText.empty() && !BenchCanHave(chipBase)) {
+    problem = "WIRELINK_SIM_PORT='" + chipText + "' is no base the simulated bench can have (hexadecimal " +
+              PortText(HORALUX_PORT_BASE_FIRST) + "-" + PortText(HORALUX_PORT_BASE_LAST) +
+              ", overlapping none of 378, 3BC and 278 but as one of them): it opens no port";
+    return ports;
+  }
   for (const uint16_t base : kLegacyBases) ports.push_back({base, "simulated bench", "", ""});
   if (chipBase != 0 && std::none_of(std::begin(kLegacyBases), std::end(kLegacyBases),
                                     [chipBase](uint16_t base) { return base == chipBase; })) {
@@ -105,9 +125,15 @@ SystemView HostSystem() {
 }
 
 std::vector<PortInfo> ListPorts(const SystemView& system) {
+  std::string problem;
+  return ListPorts(system, problem);
+}
+
+std::vector<PortInfo> ListPorts(const SystemView& system, std::string& problem) {
+  problem.clear();
   const std::string backend = system.variable("WIRELINK_BACKEND");
   if (backend.empty() || backend == "ppdev") return KernelPorts(system);
-  if (backend == "sim") return BenchPorts(system);
+  if (backend == "sim") return BenchPorts(system, problem);
   if (backend == "devport") {
     std::vector<PortInfo> ports;
     for (const uint16_t base : kLegacyBases) ports.push_back({base, "/dev/port", "", ""});

@@ -58,9 +58,11 @@ TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
       {proc + "parport1/base-addr", "888\t1912\n"},
       {proc + "parport1/modes", "PCSPP\n"},
       {proc + "parport1/devices/active", "lp\n"},
-      {proc + "parport2/modes", "PCSPP\n"},       // no base-addr: left out
-      {proc + "parportx/base-addr", "632\t0\n"},  // not a port's name
-      {proc + "parport3/base-addr", "junk\n"},    // no number
+      {proc + "parport2/modes", "PCSPP\n"},         // no base-addr: left out
+      {proc + "parportx/base-addr", "632\t0\n"},    // not a port's name
+      {proc + "parport3/base-addr", "junk\n"},      // no number
+      {proc + "parport4/base-addr", "255\t0\n"},    // below 0x100: no parallel port, refused
+      {proc + "parport5/base-addr", "65534\t0\n"},  // FFFE: its registers would wrap, refused
   };
   for (const char* backend : {"", "ppdev"}) {
     system.variables["WIRELINK_BACKEND"] = backend;
@@ -83,8 +85,6 @@ TEST(PortList, OtherBackEnds) {
        "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "0xe010"}},
        "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];E010 simulated bench [] [];"},
-      {{{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "nonsense"}},
-       "378 simulated bench [] [];3BC simulated bench [] [];278 simulated bench [] [];"},
       {{{"WIRELINK_BACKEND", "i2c-dev"}}, ""},
       {{{"WIRELINK_BACKEND", "lpt9"}}, ""},
   };
@@ -93,6 +93,23 @@ TEST(PortList, OtherBackEnds) {
     system.variables = c.variables;
     EXPECT_EQ(Describe(chipops::ListPorts(system.View())), c.ports);
   }
+}
+
+// A chip base the bench would refuse opens no port of the bench at all: none
+// is listed, and the reason names the value.
+TEST(PortList, AMalformedBenchPortIsReportedNotListed) {
+  for (const char* value : {"nonsense", "FFFF", "FE", "379", "0x"}) {
+    FakeSystem system;
+    system.variables = {{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", value}};
+    std::string problem;
+    EXPECT_EQ(Describe(chipops::ListPorts(system.View(), problem)), "") << value;
+    EXPECT_NE(problem.find(std::string("'") + value + "'"), std::string::npos) << problem;
+  }
+  FakeSystem system;
+  system.variables = {{"WIRELINK_BACKEND", "sim"}, {"WIRELINK_SIM_PORT", "E010"}};
+  std::string problem = "left from before";
+  EXPECT_FALSE(chipops::ListPorts(system.View(), problem).empty());
+  EXPECT_EQ(problem, "");
 }
 
 TEST(PortList, BasesAreShownAsTheSettingsFileKeepsThem) {

@@ -232,7 +232,7 @@ TEST(BenchConfig, ReadsEveryVariable) {
 
 TEST(BenchConfig, TakesAnyPortBaseThatFitsBesideTheLegacyOnes) {
   const std::pair<const char*, uint16_t> cases[] = {
-      {"E010", 0xE010}, {"0xd010", 0xD010}, {"3F8", 0x3F8}, {"1", 0x001},
+      {"E010", 0xE010}, {"0xd010", 0xD010}, {"3F8", 0x3F8}, {"100", 0x100},
       {"FFFD", 0xFFFD}, {"37B", 0x37B},     {"375", 0x375}, {"278", 0x278},
   };
   for (const auto& [text, base] : cases) {
@@ -258,6 +258,8 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_PORT", "0", "'0'"},
       {"WIRELINK_SIM_PORT", "0x", "'0x'"},
       {"WIRELINK_SIM_PORT", "FFFE", "'FFFE'"},
+      {"WIRELINK_SIM_PORT", "1", "'1'"},
+      {"WIRELINK_SIM_PORT", "FF", "'FF'"},
       {"WIRELINK_SIM_PORT", "379", "'379'"},
       {"WIRELINK_SIM_PORT", "3BA", "'3BA'"},
       {"WIRELINK_SIM_PORT", "x378", "'x378'"},

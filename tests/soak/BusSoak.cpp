@@ -6,11 +6,13 @@
 //
 // A transfer must either return 0 with exactly the bytes the chip holds, or
 // return -1; a write that fails must still have stored every byte its progress
-// reports reported as sent. Writes go to the control register and the RAM
+// reports reported as sent; no transfer may change a register it did not
+// address (a read none at all). Writes go to the control register and the RAM
 // (7-63); reads cover 0-69 and are compared on 7-63, the registers that do not
 // move with time. Prints the counts; exits 1 when a transfer reported wrong
-// bytes as success, a failed write lost a byte it had reported, or a transfer
-// returned anything but 0 and -1.
+// bytes as success, a failed write lost a byte it had reported, a register
+// changed that no write addressed, or a transfer returned anything but 0 and
+// -1.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ struct Counts {
   long failed = 0;
   long wrongAsSuccess = 0;
   long reportedButLost = 0;
+  long changedElsewhere = 0;
   long otherResult = 0;
 };
 
@@ -63,11 +66,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The stable registers as they were after the last transfer: one that
+  // changes is allowed to only within the registers a write addressed.
+  std::vector<uint8_t> known(kRegisters, 0);
+  for (int reg = kFirstStable; reg <= kLastStable; ++reg) known[reg] = bench->PeekChipRegister(reg);
   std::mt19937 random(seed);
   const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Counts counts;
   while (counts.transactions < target) {
     std::vector<uint8_t> bytes;
+    int addressedFirst = 0;
+    int addressedLast = -1;  // none
     g_reported = 0;
     int32_t result;
     bool wrong = false;
@@ -85,6 +94,8 @@ int main(int argc, char** argv) {
       const int first = pick(kFirstStable, kLastStable);
       bytes.resize(static_cast<size_t>(pick(1, kLastStable + 1 - first)));
       for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(pick(0, 255));
+      addressedFirst = first;
+      addressedLast = first + static_cast<int>(bytes.size()) - 1;
       result = SendBuffer(bus, 0, first, bytes.data(), static_cast<uint32_t>(bytes.size()), Progress, 0);
       const size_t held = result == WIRELINK_SUCCESS ? bytes.size() : g_reported;
       bool lost = false;
@@ -104,13 +115,24 @@ int main(int argc, char** argv) {
       counts.otherResult += 1;
     }
     counts.wrongAsSuccess += wrong ? 1 : 0;
+    bool elsewhere = false;
+    for (int reg = kFirstStable; reg <= kLastStable; ++reg) {
+      const uint8_t now = bench->PeekChipRegister(reg);
+      elsewhere = elsewhere || (now != known[reg] && (reg < addressedFirst || reg > addressedLast));
+      known[reg] = now;
+    }
+    counts.changedElsewhere += elsewhere ? 1 : 0;
   }
   UnInitialize(&bus);
 
   std::printf(
       "fault %-12s transactions %6ld  reads %5ld  writes %5ld  failed (-1) %5ld  other results %ld  "
-      "wrong bytes reported as success %ld  reported bytes lost by a failed write %ld\n",
+      "wrong bytes reported as success %ld  reported bytes lost by a failed write %ld  "
+      "registers changed outside the addressed ones %ld\n",
       fault != nullptr && *fault != '\0' ? fault : "none", counts.transactions, counts.reads, counts.writes,
-      counts.failed, counts.otherResult, counts.wrongAsSuccess, counts.reportedButLost);
-  return counts.wrongAsSuccess == 0 && counts.reportedButLost == 0 && counts.otherResult == 0 ? 0 : 1;
+      counts.failed, counts.otherResult, counts.wrongAsSuccess, counts.reportedButLost, counts.changedElsewhere);
+  return counts.wrongAsSuccess == 0 && counts.reportedButLost == 0 && counts.otherResult == 0 &&
+                 counts.changedElsewhere == 0
+             ? 0
+             : 1;
 }

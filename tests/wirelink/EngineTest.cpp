@@ -1,12 +1,17 @@
 // The bit-bang engine against a fake port that records the bus.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeBus.h"
+#include "BusClock.h"
 #include "LptDevice.h"
+#include "OpenConnection.h"
 
 namespace wirelink::testing {
 namespace {
@@ -313,6 +318,50 @@ TEST(DelayFloor, ADelayLastsAHalfPeriodHoweverShortTheCalibration) {
           << "delay count " << device.DelayCount();
     }
   }
+}
+
+// The delay's floor needs a monotonic clock that reads and resolves 1 us:
+// without one no connection is opened, rather than a bus run too fast.
+int CoarseResolution(clockid_t, timespec* value) {
+  *value = {0, 4000000};  // 4 ms, a tick-based clock
+  return 0;
+}
+int FineResolution(clockid_t, timespec* value) {
+  *value = {0, 1};
+  return 0;
+}
+int NoClock(clockid_t, timespec*) { return -1; }
+
+TEST(ClockFloor, AClockTooCoarseOrMissingFailsTheOpen) {
+  struct Case {
+    const char* what;
+    ClockCall resolution;
+    ClockCall time;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"coarse", CoarseResolution, nullptr, "coarser than 1 us"},
+      {"no resolution", NoClock, nullptr, "cannot be read"},
+      {"no reading", FineResolution, NoClock, "cannot be read"},
+  };
+  setenv("WIRELINK_DEBUG", "1", 1);
+  for (const Case& c : cases) {
+    SetClockCallsForTesting(c.resolution, c.time);
+    std::string reason;
+    EXPECT_FALSE(FineClockUsable(reason)) << c.what;
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<BusConnection> connection;
+    EXPECT_EQ(OpenConnection(0x378, connection), kPortRequestFailed) << c.what;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(connection, nullptr);
+  }
+  unsetenv("WIRELINK_DEBUG");
+  SetClockCallsForTesting(FineResolution, nullptr);
+  std::string reason;
+  EXPECT_TRUE(FineClockUsable(reason)) << reason;
+  SetClockCallsForTesting(nullptr, nullptr);
+  EXPECT_TRUE(FineClockUsable(reason)) << "this machine's clock: " << reason;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "FakeI2cKernel.h"
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -24,7 +26,26 @@ int FakeI2cKernel::Fail(int error) {
   return -1;
 }
 
+int FakeI2cKernel::Stat(const std::string& path, struct stat& status) {
+  const auto other = otherFiles.find(path);
+  if (other != otherFiles.end()) {
+    status = other->second;
+    return 0;
+  }
+  if (buses.count(path) == 0) return Fail(ENOENT);
+  status = {};
+  status.st_mode = S_IFCHR | 0660;
+  status.st_rdev = makedev(kI2cDevMajor, 1);
+  return 0;
+}
+
 int FakeI2cKernel::Open(const std::string& path) {
+  opened.push_back(path);
+  const auto other = otherFiles.find(path);
+  if (other != otherFiles.end()) {
+    ++openFds;
+    return kFd;  // the kernel opens whatever it is asked to
+  }
   const auto refused = openErrors.find(path);
   if (refused != openErrors.end()) return Fail(refused->second);
   if (buses.count(path) == 0) return Fail(ENOENT);

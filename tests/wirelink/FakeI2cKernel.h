@@ -25,13 +25,16 @@ class FakeI2cKernel : public I2cDevSystem {
   };
 
   unsigned long functionality = I2C_FUNC_I2C;
-  std::map<std::string, int> openErrors;  // path -> errno of its open
-  std::set<std::string> buses{"/dev/i2c-1"};
-  std::map<uint16_t, Chip> chips;  // by 7-bit address
+  std::map<std::string, int> openErrors;          // path -> errno of its open
+  std::set<std::string> buses{"/dev/i2c-1"};      // character devices of the i2c-dev major
+  std::map<std::string, struct stat> otherFiles;  // anything else at a path
+  std::vector<std::string> opened;                // every path Open was asked for
+  std::map<uint16_t, Chip> chips;                 // by 7-bit address
   std::set<uint16_t> heldByDriver;
   std::vector<std::string> log;
   int openFds = 0;
 
+  int Stat(const std::string& path, struct stat& status) override;
   int Open(const std::string& path) override;
   void Close(int fd) override;
   int Functionality(int fd, unsigned long& functionality) override;

@@ -2,6 +2,7 @@
 // transactions it asks the kernel for on an adapter with plain I2C and on one
 // with SMBus only, the write groups and their pauses, and the open's refusals.
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <memory>
@@ -138,6 +139,36 @@ TEST(I2cDevOpen, RefusalsAreUnavailableAndLeaveNothingOpen) {
       EXPECT_EQ(bus.Open(c.bus), kPortUnavailable) << c.what;
     }
     EXPECT_EQ(kernel->openFds, 0) << c.what;
+  }
+}
+
+// Opening some devices does something by itself (a watchdog starts counting
+// down): a path that is not an i2c-dev character device is never opened.
+TEST(I2cDevOpen, OnlyAnI2cDevDeviceIsEverOpened) {
+  struct Other {
+    const char* path;
+    mode_t mode;
+    dev_t device;
+  };
+  const Other others[] = {
+      {"/dev/watchdog", S_IFCHR | 0600, makedev(10, 130)},
+      {"/dev/ttyS0", S_IFCHR | 0660, makedev(4, 64)},
+      {"/dev/sda", S_IFBLK | 0660, makedev(kI2cDevMajor, 0)},
+      {"/tmp/fifo", S_IFIFO | 0600, 0},
+      {"/tmp/i2c-1", S_IFREG | 0600, 0},
+  };
+  for (const Other& other : others) {
+    auto kernel = std::make_shared<FakeI2cKernel>();
+    struct stat status {};
+    status.st_mode = other.mode;
+    status.st_rdev = other.device;
+    kernel->otherFiles[other.path] = status;
+    {
+      I2cDevConnection bus(kernel, [](uint32_t) {});
+      EXPECT_EQ(bus.Open(other.path), kPortUnavailable) << other.path;
+    }
+    EXPECT_TRUE(kernel->opened.empty()) << other.path;
+    EXPECT_EQ(kernel->openFds, 0) << other.path;
   }
 }
 

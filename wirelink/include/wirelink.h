@@ -5,8 +5,19 @@
  * pull-ups), SDA is read back on status bit 7 (reads 1 while SDA is low).
  *
  * Every function is synchronous and busy-waits for the bus timing in the
- * caller's thread. Calls must come from one thread at a time. No function
- * prints, and no C++ exception ever leaves the library.
+ * caller's thread. No function prints, and no C++ exception ever leaves the
+ * library.
+ *
+ * The library is safe to call from several threads: the calls on one port
+ * (one handle, or several handles of one base) take turns, each holding the
+ * port for its whole call; calls on different ports run side by side. A
+ * handle is checked at every call: one used after UnInitialize (or a copy of
+ * one), or a value that never was a handle, gives WIRELINK_BAD_ARGUMENT and
+ * touches nothing. A progress callback must not call the library for its own
+ * port (that call gives WIRELINK_BAD_ARGUMENT).
+ *
+ * Usable port bases are 0x100 to 0xFFFD: no parallel port lives below, and
+ * above the last one the three registers would wrap to port 0.
  */
 #ifndef WIRELINK_H
 #define WIRELINK_H
@@ -30,7 +41,8 @@
 extern "C" {
 #endif
 
-/* One bus connection; null means no connection. */
+/* One bus connection; null means no connection. Not an address: a number
+ * the library checks. */
 typedef void* BusHandle;
 
 /* Per-byte notification of SendBuffer/ReadBuffer: index is the 1-based
@@ -42,21 +54,26 @@ typedef void(WIRELINK_CALL* ProgressCallback)(uint32_t index, uint32_t count, in
 enum WirelinkResult {
   /* The call succeeded. */
   WIRELINK_SUCCESS = 0,
-  /* A transfer: the device did not acknowledge a byte.
-   * Initialize: a port register could not be read through the port back-end. */
+  /* A transfer: the device did not acknowledge a byte, or a port request
+   * failed in the middle of it (the transfer is ended with a STOP).
+   * Initialize: a port register could not be read through the port back-end,
+   * or there is no monotonic clock of 1 us or finer to time the bus with. */
   WIRELINK_NO_ACK = -1,
   /* Internal only: a register access on a port that is not open. Never
    * returned by a function of this header. */
   WIRELINK_PORT_NOT_OPEN = -2,
   /* Initialize: the port back-end could not be opened (no such port, no
-   * access to its device, or an unknown WIRELINK_BACKEND). */
+   * access to its device, the port in use by another process, or an unknown
+   * WIRELINK_BACKEND). */
   WIRELINK_PORT_UNAVAILABLE = -3,
-  /* A null handle, a port base of 0, or a null pointer argument. */
+  /* A null, closed or foreign handle, a port base outside 0x100-0xFFFD, or a
+   * null pointer argument. */
   WIRELINK_BAD_ARGUMENT = -4
 };
 
-/* Opens a connection on the parallel port at base (0x378, 0x278, 0x3BC) and
- * stores its handle in *handleOut; on failure *handleOut is null. */
+/* Opens a connection on the parallel port at base (0x378, 0x278, 0x3BC, or
+ * any base from 0x100 to 0xFFFD; only the low 16 bits count) and stores its
+ * handle in *handleOut; on failure *handleOut is null. */
 WIRELINK_API int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut);
 
 /* Closes the connection in *handleInOut and nulls the variable. Null is harmless. */

@@ -34,6 +34,20 @@ int64_t MonotonicNs() {
 
 void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
 
+bool FineClockUsable(std::string& reason) {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&counter)) {
+    reason = "the performance counter cannot be read";
+    return false;
+  }
+  if (frequency.QuadPart < 1000000000 / kFinestClockResolutionNs) {
+    reason = "the performance counter is coarser than 1 us";
+    return false;
+  }
+  return true;
+}
+
 #else
 
 uint32_t TickCountMs() {
@@ -59,6 +73,33 @@ int64_t MonotonicNs() {
 }
 
 void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+namespace {
+ClockCall g_getResolution = nullptr;
+ClockCall g_getTime = nullptr;
+}  // namespace
+
+void SetClockCallsForTesting(ClockCall getResolution, ClockCall getTime) {
+  g_getResolution = getResolution;
+  g_getTime = getTime;
+}
+
+bool FineClockUsable(std::string& reason) {
+  const ClockCall getResolution = g_getResolution != nullptr ? g_getResolution : clock_getres;
+  const ClockCall getTime = g_getTime != nullptr ? g_getTime : clock_gettime;
+  timespec resolution{};
+  timespec now{};
+  if (getResolution(CLOCK_MONOTONIC, &resolution) != 0 || getTime(CLOCK_MONOTONIC, &now) != 0) {
+    reason = "the monotonic clock cannot be read";
+    return false;
+  }
+  if (resolution.tv_sec != 0 || resolution.tv_nsec > kFinestClockResolutionNs) {
+    reason = "the monotonic clock's resolution (" + std::to_string(resolution.tv_sec) + " s " +
+             std::to_string(resolution.tv_nsec) + " ns) is coarser than 1 us";
+    return false;
+  }
+  return true;
+}
 
 #endif
 

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#if !defined(_WIN32)
+#include <time.h>
+#endif
 
 namespace wirelink {
 
@@ -22,6 +27,19 @@ uint32_t CalibrationTickMs();
 // the performance counter), or -1 where the platform has none. Only
 // differences between two readings mean anything.
 int64_t MonotonicNs();
+
+// Whether MonotonicNs can keep the half-period floor: it reads, and its
+// resolution is 1 us or finer. False with the reason otherwise; a bus is then
+// not run at all, since the counting loop alone may run it too fast.
+constexpr int64_t kFinestClockResolutionNs = 1000;
+bool FineClockUsable(std::string& reason);
+
+#if !defined(_WIN32)
+// Test seam: the clock_getres and clock_gettime that FineClockUsable asks
+// (null: the system's).
+using ClockCall = int (*)(clockid_t, timespec*);
+void SetClockCallsForTesting(ClockCall getResolution, ClockCall getTime);
+#endif
 
 // Sleeps the calling thread for at least the given milliseconds.
 void SleepMs(uint32_t milliseconds);

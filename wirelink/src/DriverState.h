@@ -1,6 +1,8 @@
 // The process-wide port driver: one handle and one count of open ports, shared
-// by every connection of the process. Callers make one call at a time, so
-// there are no locks.
+// by every connection of the process. Its lock guards the handle and the count,
+// and each request through the handle: connections of different ports may be
+// used from different threads at once (each port's own calls are serialised
+// by the exports, HandleTable.h).
 //
 // The first port to open installs the driver; every successful open counts;
 // the last release asks for the driver's removal but keeps the handle, which
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "PortDriver.h"
@@ -42,6 +45,7 @@ DriverService& NativeDriverService();
 extern const char* const kDriverName;
 
 struct DriverState {
+  std::mutex Lock;
   std::unique_ptr<PortDriver> DriverHandle;
   int32_t DriverRefCount = 0;
 };

@@ -4,7 +4,10 @@
 #include <memory>
 #include <new>
 
+#include "DebugLog.h"
 #include "DriverState.h"
+#include "HandleTable.h"
+#include "HoraluxHardware.h"
 #include "OpenConnection.h"
 #include "wirelink.h"
 
@@ -15,8 +18,8 @@
 namespace {
 
 using wirelink::BusConnection;
-
-BusConnection* Device(BusHandle handle) { return static_cast<BusConnection*>(handle); }
+using wirelink::Connections;
+using wirelink::PortCall;
 
 int32_t Transferred(bool ok) { return ok ? WIRELINK_SUCCESS : WIRELINK_NO_ACK; }
 
@@ -29,6 +32,22 @@ int32_t Guarded(Body body) noexcept {
   } catch (...) {
     return WIRELINK_NO_ACK;
   }
+}
+
+// A transfer on a live handle, with its port's lock held for the whole call;
+// -4 for anything that is not a live handle, or for a call back into the
+// port from inside its own progress callback. The lock is taken before the
+// handle is looked at again, so an UnInitialize that came first wins.
+template <typename Body>
+int32_t OnConnection(BusHandle handle, Body body) noexcept {
+  return Guarded([&]() -> int32_t {
+    if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
+    PortCall call(Connections().LockOf(handle));
+    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
+    BusConnection* device = Connections().Find(handle);
+    if (device == nullptr) return WIRELINK_BAD_ARGUMENT;
+    return body(*device);
+  });
 }
 
 #if !defined(_WIN32)
@@ -67,46 +86,63 @@ extern "C" {
 
 int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut) {
   const uint16_t portBase = static_cast<uint16_t>(base & 0xFFFFu);
-  if (portBase == 0 || handleOut == nullptr) {
-    if (handleOut != nullptr) {
-      *handleOut = nullptr;
-    }
+  if (handleOut == nullptr) {
     return WIRELINK_BAD_ARGUMENT;
   }
   *handleOut = nullptr;
+  if (!HoraluxPortBaseUsable(portBase)) {
+    wirelink::DebugLog("0x%X is no usable port base (0x%X-0x%X)", static_cast<unsigned>(portBase),
+                       static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
+    return WIRELINK_BAD_ARGUMENT;
+  }
   return Guarded([&]() -> int32_t {
+    wirelink::PortLock lock = Connections().LockOfBase(portBase);
+    PortCall call(lock);
+    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
     std::unique_ptr<BusConnection> connection;
     const int32_t opened = wirelink::OpenConnection(portBase, connection);
     if (opened != WIRELINK_SUCCESS) {
       return opened;
     }
-    *handleOut = connection.release();
+    BusHandle handle = Connections().Add(portBase, lock, std::move(connection));
+    if (handle == nullptr) {
+      wirelink::DebugLog("too many connections are open");
+      return WIRELINK_PORT_UNAVAILABLE;
+    }
+    *handleOut = handle;
     return WIRELINK_SUCCESS;
   });
 }
 
+// The connection is closed under its port's lock, so a transfer of another
+// thread on it ends first; a handle that is not live is only forgotten.
 void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
   if (handleInOut == nullptr) {
     return;
   }
-  BusConnection* device = Device(*handleInOut);
+  const BusHandle handle = *handleInOut;
   *handleInOut = nullptr;
-  delete device;  // destructors do not throw
+  Guarded([&]() -> int32_t {
+    PortCall call(Connections().LockOf(handle));
+    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
+    std::unique_ptr<BusConnection> device = Connections().Remove(handle);
+    device.reset();  // destructors do not throw
+    return WIRELINK_SUCCESS;
+  });
 }
 
 int32_t WIRELINK_CALL SendByte(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
-  if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] {
+  return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t byte = static_cast<uint8_t>(value & 0xFFu);
-    return Transferred(Device(handle)->WriteRegisters(sub, reg, 1, &byte, nullptr, 0));
+    return Transferred(device.WriteRegisters(sub, reg, 1, &byte, nullptr, 0));
   });
 }
 
 int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8_t* valueOut) {
-  if (handle == nullptr || valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] {
+  if (valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return OnConnection(handle, [&](BusConnection& device) {
     uint8_t byte = 0;
-    const bool ok = Device(handle)->ReadRegisters(sub, reg, 1, &byte, nullptr, 0);
+    const bool ok = device.ReadRegisters(sub, reg, 1, &byte, nullptr, 0);
     if (ok) *valueOut = byte;
     return Transferred(ok);
   });
@@ -114,19 +150,18 @@ int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8
 
 // Low byte at reg, high byte at reg + 1.
 int32_t WIRELINK_CALL SendWord(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
-  if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] {
+  return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFFu), static_cast<uint8_t>((value >> 8) & 0xFFu)};
-    return Transferred(Device(handle)->WriteRegisters(sub, reg, 2, bytes, nullptr, 0));
+    return Transferred(device.WriteRegisters(sub, reg, 2, bytes, nullptr, 0));
   });
 }
 
 // The byte at reg is the high byte.
 int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint16_t* valueOut) {
-  if (handle == nullptr || valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] {
+  if (valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
+  return OnConnection(handle, [&](BusConnection& device) {
     uint8_t bytes[2] = {0, 0};
-    const bool ok = Device(handle)->ReadRegisters(sub, reg, 2, bytes, nullptr, 0);
+    const bool ok = device.ReadRegisters(sub, reg, 2, bytes, nullptr, 0);
     if (ok) *valueOut = static_cast<uint16_t>(bytes[0] * 256u + bytes[1]);
     return Transferred(ok);
   });
@@ -134,14 +169,18 @@ int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint1
 
 int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
-  if (handle == nullptr || (data == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] { return Transferred(Device(handle)->WriteRegisters(sub, reg, count, data, callback, user)); });
+  if (data == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
+  return OnConnection(handle, [&](BusConnection& device) {
+    return Transferred(device.WriteRegisters(sub, reg, count, data, callback, user));
+  });
 }
 
 int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
-  if (handle == nullptr || (buffer == nullptr && count > 0)) return WIRELINK_BAD_ARGUMENT;
-  return Guarded([&] { return Transferred(Device(handle)->ReadRegisters(sub, reg, count, buffer, callback, user)); });
+  if (buffer == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
+  return OnConnection(handle, [&](BusConnection& device) {
+    return Transferred(device.ReadRegisters(sub, reg, count, buffer, callback, user));
+  });
 }
 
 }  // extern "C"

@@ -75,14 +75,27 @@ uint8_t LptDevice::AddressByte(int32_t sub) const { return HoraluxBusAddress(sta
 
 // ---- line steps: read-modify-write of the data register, other bits kept
 
+// A request that fails leaves the line where it was, so what the device sees
+// is no longer what the engine sends: the transaction is abandoned (no more
+// line changes but those of the closing STOP) and fails.
 void LptDevice::SetDataBit(uint8_t mask, bool level) {
-  if (!port) return;
+  if (!port || (portFailed && !closing)) return;
   uint8_t data = 0;
   if (port->ReadData(data) != kPortOk) {
-    return;  // the line keeps its level; not reported
+    PortFailed("the data register could not be read");
+    return;
   }
   data = level ? static_cast<uint8_t>(data | mask) : static_cast<uint8_t>(data & ~mask);
-  port->WriteData(data);
+  if (port->WriteData(data) != kPortOk) {
+    PortFailed("the data register could not be written");
+  }
+}
+
+void LptDevice::PortFailed(const char* what) {
+  if (!portFailed) {
+    DebugLog("%s in the middle of a transaction: it is ended with a STOP and fails", what);
+  }
+  portFailed = true;
 }
 
 void LptDevice::SetSda(bool level) { SetDataBit(kSdaBit, level); }
@@ -109,6 +122,16 @@ void LptDevice::Start() {
 // SDA rises while SCL is high; then SCL is pulled low again, so the idle bus
 // is SCL low, SDA high. Every STOP is followed by a 10 ms pause.
 void LptDevice::Stop() {
+  // Every step is tried, also after a failed request: the STOP ends whatever
+  // the device took the lines for.
+  const bool wasClosing = closing;
+  closing = true;
+  if (portFailed) {
+    // The abandoned step may have left SCL high: pulled low first, so that
+    // SDA going low is no START.
+    SclLow();
+    Delay();
+  }
   SdaLow();
   Delay();
   SclHigh();
@@ -117,6 +140,7 @@ void LptDevice::Stop() {
   Delay();
   SclLow();
   Delay();
+  closing = wasClosing;
   pause(kStopPauseMs);
 }
 
@@ -146,7 +170,9 @@ void LptDevice::PutByte(uint8_t value) {
 // SDA as the status register reads it back; false when the read failed.
 bool LptDevice::ReadSdaLow(bool& low) {
   uint8_t status = 0;
+  if (portFailed) return false;
   if (port->ReadStatus(status) != kPortOk) {
+    PortFailed("the status register could not be read");
     return false;
   }
   low = (status & kSdaLowStatusBit) != 0;
@@ -154,7 +180,8 @@ bool LptDevice::ReadSdaLow(bool& low) {
 }
 
 // SDA released, SCL high; the device acknowledges by pulling SDA low within
-// ten samples. A failed status read counts as no acknowledge for that sample.
+// ten samples. Any failed request of the transaction so far counts as no
+// acknowledge: the byte just sent may not be the one the device took.
 bool LptDevice::CheckAck() {
   SdaHigh();
   Delay();
@@ -167,7 +194,7 @@ bool LptDevice::CheckAck() {
   }
   SclLow();
   Delay();
-  return acknowledged;
+  return acknowledged && !portFailed;
 }
 
 // Eight bits, most significant first, sampled while SCL is high. A failed
@@ -189,6 +216,7 @@ bool LptDevice::GetByte(uint8_t& value) {
     Delay();
   }
   SdaHigh();
+  if (portFailed) return false;
   value = assembled;
   return true;
 }
@@ -246,11 +274,13 @@ bool LptDevice::SendAddressing(int32_t sub, int32_t reg) {
 
 bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data, ProgressCallback callback,
                                int32_t user) {
+  portFailed = false;
   bool ok = true;
   uint32_t index = 1;  // 1-based position of the next byte
   int32_t groupRegister = reg;
   while (index <= count) {
     if (!ClearBus()) {
+      if (portFailed) Stop();
       return false;  // the bus is held: nothing more goes out
     }
     if (!SendAddressing(sub, groupRegister)) {
@@ -274,12 +304,14 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
     if (!ok) break;
   }
   Stop();
-  return ok;
+  return ok && !portFailed;
 }
 
 bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                               int32_t user) {
+  portFailed = false;
   if (!ClearBus()) {
+    if (portFailed) Stop();
     return false;  // the bus is held: nothing goes out, the buffer stays as it was
   }
   bool ok = SendAddressing(sub, reg);
@@ -305,7 +337,7 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   // No acknowledge clock of its own after the last byte: the STOP's first
   // half is the ninth clock the device sees.
   Stop();
-  return ok;
+  return ok && !portFailed;
 }
 
 }  // namespace wirelink

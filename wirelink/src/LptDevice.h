@@ -87,12 +87,17 @@ class LptDevice {
   bool SendAddressing(int32_t sub, int32_t reg);
   bool ReadSdaLow(bool& low);
   bool ClearBus();
+  void PortFailed(const char* what);
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;
   bool wideRegisterAddress = false;
   bool sdaInverted = false;
   bool sclInverted = false;
+  // A port request failed in the transfer under way / the STOP that ends it
+  // after such a failure is being sent.
+  bool portFailed = false;
+  bool closing = false;
   PauseMs pause;
 };
 

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "BusClock.h"
+#include "DebugLog.h"
 #include "EngineConnection.h"
 #include "LptDevice.h"
 #if !defined(_WIN32)
@@ -35,6 +38,12 @@ int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection
     return kPortOk;
   }
 #endif
+  // The engine's delays rest on the monotonic clock's floor.
+  std::string reason;
+  if (!FineClockUsable(reason)) {
+    DebugLog("the bus cannot be timed: %s", reason.c_str());
+    return kPortRequestFailed;
+  }
   auto device = std::make_unique<LptDevice>();
   const int32_t opened = device->Open(base);
   if (opened != kPortOk) return opened;  // the half-built connection releases its port here

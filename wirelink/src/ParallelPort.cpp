@@ -9,6 +9,7 @@ namespace wirelink {
 
 ParallelPort::~ParallelPort() {
   DriverState& driver = ProcessDriver();
+  std::lock_guard<std::mutex> guard(driver.Lock);
   if (attached && driver.DriverHandle) {
     driver.DriverHandle->Detach(base);
   }
@@ -43,6 +44,7 @@ int32_t ParallelPort::Open(uint16_t newBase) {
   base = newBase;
   useDriver = PlatformDriverService().UsesDriver();
   DriverState& driver = ProcessDriver();
+  std::unique_lock<std::mutex> guard(driver.Lock);
 
   if (!driver.DriverHandle && useDriver) {
     const int32_t installed = InstallProcessDriver();
@@ -60,6 +62,7 @@ int32_t ParallelPort::Open(uint16_t newBase) {
 
   driver.DriverRefCount += 1;
   counted = true;
+  guard.unlock();
 
   uint8_t control = 0;
   const int32_t read = ReadControl(control);
@@ -111,6 +114,7 @@ int32_t ParallelPort::PortWrite(uint16_t port, uint8_t value) {
     return PlatformDriverService().DirectWrite(port, value) ? kPortOk : kPortRequestFailed;
   }
   DriverState& driver = ProcessDriver();
+  std::lock_guard<std::mutex> guard(driver.Lock);
   if (!driver.DriverHandle) {
     return kPortOk;
   }
@@ -127,6 +131,7 @@ int32_t ParallelPort::PortRead(uint16_t port, uint8_t& value) {
     return kPortOk;
   }
   DriverState& driver = ProcessDriver();
+  std::lock_guard<std::mutex> guard(driver.Lock);
   if (!driver.DriverHandle) {
     return kPortOk;
   }

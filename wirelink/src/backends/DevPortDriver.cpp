@@ -1,32 +1,101 @@
 #include "DevPortDriver.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "../DebugLog.h"
 
 namespace wirelink {
 
+DevPortDriver::DevPortDriver(std::string device, std::string lockFolder)
+    : device(std::move(device)), lockFolder(std::move(lockFolder)) {}
+
 DevPortDriver::~DevPortDriver() {
   if (fd >= 0) ::close(fd);
+  for (auto& entry : locks) {
+    if (entry.second.fd >= 0) ::close(entry.second.fd);  // closing lets the lock go
+  }
+}
+
+// The lock file of the base: opened without following a link or waiting,
+// regular files only; locked without waiting. The holder's pid is written
+// into it, so that a refused opener can say who has the port.
+bool DevPortDriver::LockBase(uint16_t base, BaseLock& lock) {
+  char name[40];
+  std::snprintf(name, sizeof name, "/wirelink-port-%04X.lock", static_cast<unsigned>(base));
+  const std::string path = lockFolder + name;
+  const int lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (lockFd < 0) {
+    DebugLog("cannot open the lock file %s of the port at 0x%X: %s", path.c_str(), static_cast<unsigned>(base),
+             std::strerror(errno));
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(lockFd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    DebugLog("%s is not a regular file: the port at 0x%X is not opened", path.c_str(), static_cast<unsigned>(base));
+    ::close(lockFd);
+    return false;
+  }
+  if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    char holder[32] = {};
+    const ssize_t got = ::pread(lockFd, holder, sizeof holder - 1, 0);
+    holder[got > 0 ? got : 0] = '\0';
+    holder[std::strcspn(holder, "\r\n")] = '\0';
+    if (error == EWOULDBLOCK) {
+      DebugLog("the port at 0x%X is in use by process %s (%s)", static_cast<unsigned>(base),
+               holder[0] != '\0' ? holder : "?", path.c_str());
+    } else {
+      DebugLog("cannot lock %s: %s", path.c_str(), std::strerror(error));
+    }
+    ::close(lockFd);
+    return false;
+  }
+  char pid[24];
+  const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+  if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, pid, static_cast<size_t>(length), 0) != length) {
+    DebugLog("cannot write %s: %s (the port is locked all the same)", path.c_str(), std::strerror(errno));
+  }
+  lock.fd = lockFd;
+  return true;
 }
 
 bool DevPortDriver::Attach(uint16_t base) {
+  BaseLock& lock = locks[base];
+  if (lock.users == 0 && !LockBase(base, lock)) {
+    locks.erase(base);
+    return false;
+  }
   if (fd < 0) {
-    fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
+    fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-      DebugLog("cannot open /dev/port for the port at 0x%X: %s", static_cast<unsigned>(base), std::strerror(errno));
+      DebugLog("cannot open %s for the port at 0x%X: %s", device.c_str(), static_cast<unsigned>(base),
+               std::strerror(errno));
+      if (lock.users == 0) {
+        ::close(lock.fd);
+        locks.erase(base);
+      }
       return false;
     }
   }
+  lock.users += 1;
   users += 1;
   return true;
 }
 
-void DevPortDriver::Detach(uint16_t) {
+void DevPortDriver::Detach(uint16_t base) {
+  auto found = locks.find(base);
+  if (found != locks.end() && --found->second.users <= 0) {
+    ::close(found->second.fd);
+    locks.erase(found);
+  }
   users -= 1;
   if (users <= 0 && fd >= 0) {
     ::close(fd);

@@ -1,5 +1,8 @@
 #include "I2cDevConnection.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -55,6 +58,23 @@ int32_t I2cDevConnection::Open(const std::string& bus) {
   if (path.empty()) {
     DebugLog("WIRELINK_I2C_BUS='%s' names no bus: give its number N (for /dev/i2c-N) or the device's path",
              bus.c_str());
+    return kPortUnavailable;
+  }
+  // Checked before it is opened: opening some character devices does
+  // something by itself (a watchdog starts counting down).
+  struct stat status {};
+  if (system->Stat(path, status) != 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      DebugLog("%s does not exist: no such bus, or i2c-dev is not loaded (modprobe i2c-dev)", path.c_str());
+    } else {
+      DebugLog("cannot look at %s: %s", path.c_str(), std::strerror(error));
+    }
+    return kPortUnavailable;
+  }
+  if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != kI2cDevMajor) {
+    DebugLog("%s is not an I2C bus device (a character device of major %u, i2c-dev); not opened", path.c_str(),
+             kI2cDevMajor);
     return kPortUnavailable;
   }
   fd = system->Open(path);

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace wirelink {
+
+int LinuxI2cDevSystem::Stat(const std::string& path, struct stat& status) { return stat(path.c_str(), &status); }
 
 int LinuxI2cDevSystem::Open(const std::string& path) {
   // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; the
@@ -15,7 +18,7 @@ int LinuxI2cDevSystem::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode) || major(status.st_rdev) != kI2cDevMajor) {
     close(fd);
     errno = ENOTTY;
     return -1;

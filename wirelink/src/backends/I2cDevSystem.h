@@ -7,15 +7,25 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace wirelink {
 
+// The kernel's device number class of i2c-dev (Documentation/admin-guide/
+// devices.txt: 89 char, I2C bus interface); the user-space headers do not
+// carry it.
+constexpr unsigned kI2cDevMajor = 89;
+
 class I2cDevSystem {
  public:
   virtual ~I2cDevSystem() = default;
+  // stat(2) of the path, without opening it.
+  virtual int Stat(const std::string& path, struct stat& status) = 0;
   // open(2) read-write, close-on-exec; a file that is not a character device
-  // fails with ENOTTY (nothing but an i2c-dev node answers these requests).
+  // of the i2c-dev class fails with ENOTTY (nothing else answers these
+  // requests).
   virtual int Open(const std::string& path) = 0;
   virtual void Close(int fd) = 0;
   // I2C_FUNCS: the adapter's functionality bits.
@@ -32,6 +42,7 @@ class I2cDevSystem {
 
 class LinuxI2cDevSystem : public I2cDevSystem {
  public:
+  int Stat(const std::string& path, struct stat& status) override;
   int Open(const std::string& path) override;
   void Close(int fd) override;
   int Functionality(int fd, unsigned long& functionality) override;

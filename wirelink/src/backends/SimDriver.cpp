@@ -45,14 +45,12 @@ bool SimDriver::Reaches(uint16_t address) const {
 
 bool SimDriver::Read(uint16_t address, uint8_t& value) {
   if (!Reaches(address)) return false;
-  value = bench.ReadRegister(address);
-  return true;
+  return bench.PortRead(address, value);
 }
 
 bool SimDriver::Write(uint16_t address, uint8_t value) {
   if (!Reaches(address)) return false;
-  bench.WriteRegister(address, value);
-  return true;
+  return bench.PortWrite(address, value);
 }
 
 }  // namespace wirelink
