@@ -69,8 +69,11 @@ const chipops::EntryPoints& Library() {
 }
 
 void CheckOptions(const OpenOptions& options) {
-  if (options.port < 1 || options.port > 0xFFFF) {
-    throw ArgumentFailure("port must be a port base 0x1-0xFFFF (0x378, 0x3BC, 0x278 or a card's)");
+  if (!HoraluxPortBaseUsable(options.port)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "port must be a port base 0x%X-0x%X (0x378, 0x3BC, 0x278 or a card's)",
+                  HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST);
+    throw ArgumentFailure(text);
   }
   if (options.sub < 0 || options.sub > HORALUX_SUB_ADDRESS_LAST) {
     throw ArgumentFailure("sub must be a device sub-address (0-7)");

@@ -84,7 +84,8 @@ WRONG_ARGUMENTS: List[Tuple[str, Callable[[horalux.Chip], Any], str]] = [
     ),
     ("sub 8", lambda chip: horalux.open(sub=8, backend="sim"), "sub-address"),
     ("port 0", lambda chip: horalux.open(port=0, backend="sim"), "port base"),
-    ("port 0x10000", lambda chip: horalux.open(port=0x10000, backend="sim"), "port base"),
+    ("port 0xFF", lambda chip: horalux.open(port=0xFF, backend="sim"), "port base 0x100-0xFFFD"),
+    ("port 0xFFFE", lambda chip: horalux.open(port=0xFFFE, backend="sim"), "port base"),
     ("retries 51", lambda chip: horalux.open(retries=51, backend="sim"), "retries"),
     ("delay 101", lambda chip: horalux.open(delay_ms=101, backend="sim"), "delay_ms"),
 ]

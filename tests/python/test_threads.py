@@ -1,13 +1,13 @@
 """Threads: two read the RAM while a third writes it, with no error and no
 wrong byte. Each write sends all 56 bytes in one call of the library, so a
-reader must always see one whole pattern or the other."""
+reader must always see one whole pattern or the other: through one shared
+Chip (which runs one call at a time), and through a connection each (which
+the library serialises per port)."""
 
 from __future__ import annotations
 
 import threading
 from typing import Callable, List
-
-import pytest
 
 import horalux
 
@@ -56,10 +56,6 @@ def test_threads_sharing_one_chip() -> None:
         run_threads(lambda: shared, lambda: shared)
 
 
-@pytest.mark.skip(
-    reason="needs the library's per-port serialisation of its export calls (issue 23, 'Safe at the machine "
-    "boundary'): without it, connections of one process on one port interleave their bus transactions"
-)
 def test_threads_each_with_its_own_connection() -> None:
     chips: List[horalux.Chip] = []
 
