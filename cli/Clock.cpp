@@ -9,6 +9,7 @@
 
 #include "Bus.h"
 #include "ClockInput.h"
+#include "ClockWrite.h"
 #include "Commands.h"
 #include "Display.h"
 #include "Drift.h"
@@ -36,19 +37,14 @@ int ReadClock(Bus& bus, ClockRecord& record) {
   return kExitOk;
 }
 
-int64_t ChipSeconds(const ClockRecord& record) {
-  return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
-}
+int64_t ChipSeconds(const ClockRecord& record) { return chipops::RecordSeconds(record); }
 
 // Sends the time (registers 0-2), then the date (3-6), one byte per
 // transaction as Write time and Write date do, and reads them back.
 int WriteClock(Bus& bus, const ClockInput& input) {
-  const ClockRecord written = ToRecord(input);
-  RegisterImage image{};
-  udevice::EncodeClock(image, written);
-
-  const auto started = std::chrono::steady_clock::now();
-  const chipops::WriteOutcome outcome = bus.WriteRegisters(image, udevice::RegSeconds, udevice::RegYear);
+  chipops::ChipLink link(Bus::Library(), bus.Settings());
+  const chipops::ClockWriteResult written = chipops::WriteClock(link, input);
+  const chipops::WriteOutcome& outcome = written.outcome;
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
     return Fail(kExitBus, "writing at address 0x%02X of %s failed: %s%s", outcome.failedRegister, bus.Device().c_str(),
                 ResultText(outcome.result).c_str(),
@@ -57,20 +53,13 @@ int WriteClock(Bus& bus, const ClockInput& input) {
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
     return bus.ReadFailed("reading the time and date", outcome.result);
   }
-  ClockRecord readBack{};
-  udevice::DecodeClock(image, readBack);
-  // The clock runs on while we write and read: allow the seconds that passed.
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  const int64_t allowed = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() + 1;
-  const int64_t ahead = IsValidClock(readBack) ? ChipSeconds(readBack) - ChipSeconds(written) : -1;
-  const bool matches = ahead >= 0 && ahead <= allowed && readBack.Hours12 == written.Hours12 &&
-                       readBack.WeekDay == DayOfTheWeek(readBack.Year + 2000, readBack.Month, readBack.Day);
-  if (!matches) {
+  if (!written.matches) {
     return Fail(kExitBus, "the clock reads back %s (day of week %d) after writing %s (day of week %d)",
-                ClockText(readBack).c_str(), readBack.WeekDay, ClockText(written).c_str(), written.WeekDay);
+                ClockText(written.readBack).c_str(), written.readBack.WeekDay, ClockText(written.written).c_str(),
+                written.written.WeekDay);
   }
-  std::printf("Set %s (%s), read back %s\n", ClockText(written).c_str(), WeekDayName(written.WeekDay),
-              ClockText(readBack).c_str());
+  std::printf("Set %s (%s), read back %s\n", ClockText(written.written).c_str(), WeekDayName(written.written.WeekDay),
+              ClockText(written.readBack).c_str());
   return kExitOk;
 }
 

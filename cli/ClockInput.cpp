@@ -44,12 +44,6 @@ bool ParseClockText(const std::string& text, ClockInput& input) {
   return true;
 }
 
-void To12Hour(ClockInput& input) {
-  input.hours12 = true;
-  input.pm = input.hour >= 12;
-  input.hour = input.hour % 12 == 0 ? 12 : input.hour % 12;
-}
-
 SystemTime ToSystemTime(int64_t utcNs, bool utc) {
   constexpr int64_t kNsPerSecond = 1000000000;
   SystemTime time{};

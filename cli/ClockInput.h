@@ -21,6 +21,7 @@ using chipops::DaysInMonth;
 using chipops::Hour24;
 using chipops::IsLeapYear;
 using chipops::IsValidClock;
+using chipops::To12Hour;
 using chipops::ToRecord;
 using chipops::ValidateDate;
 using chipops::ValidateTime;
@@ -29,9 +30,6 @@ using chipops::ValidateTime;
 // followed by " AM" or " PM", which selects 12-hour mode. Only the shape is
 // checked here; ranges are Validate*'s.
 bool ParseClockText(const std::string& text, ClockInput& input);
-
-// A 24-hour time put into 12-hour mode: 0 is 12 AM, 12 is 12 PM, 13 is 1 PM.
-void To12Hour(ClockInput& input);
 
 // The system's civil time (local, or UTC) of a moment, as calendar fields and
 // as nanoseconds since 1970-01-01 00:00:00 on that calendar.

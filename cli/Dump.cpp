@@ -6,6 +6,7 @@
 #include "Bus.h"
 #include "Commands.h"
 #include "Display.h"
+#include "DumpRecord.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -49,23 +50,6 @@ void PrintDecoded(const RegisterImage& image) {
               split.microseconds);
 }
 
-void PrintJson(const CommonOptions& options, const RegisterImage& image) {
-  udevice::ClockRecord record{};
-  udevice::DecodeClock(image, record);
-  const uint32_t counter = udevice::DecodeCounter(image);
-  const CounterSplit split = SplitCounter(counter);
-
-  std::printf("{\"port\":\"%X\",\"sub\":%d,\"address\":\"0x%02X\",\"registers\":[",
-              static_cast<unsigned>(options.portBase), options.sub, BusAddress(options.sub));
-  for (int reg = 0; reg < udevice::RegisterCount; ++reg) std::printf("%s%u", reg == 0 ? "" : ",", image[reg]);
-  std::printf("],\"time\":\"%s\",\"hours12\":%s,\"pm\":%s,\"date\":\"%s\",\"weekday\":%d,\"control\":%u,",
-              TimeText(record).c_str(), record.Hours12 ? "true" : "false", record.PM ? "true" : "false",
-              DateText(record).c_str(), record.WeekDay, image[udevice::LastClockReg]);
-  std::printf("\"temperature\":%s,\"counter\":%u,\"counter_s\":%u,\"counter_ms\":%u,\"counter_us\":%u}\n",
-              TemperatureText(udevice::DecodeTemperature(image)).c_str(), counter, split.seconds, split.milliseconds,
-              split.microseconds);
-}
-
 }  // namespace
 
 const char kDumpHelp[] =
@@ -90,7 +74,7 @@ int RunDump(const CommonOptions& options, const Arguments& args) {
   if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading registers 0-69", read);
 
   if (json) {
-    PrintJson(options, image);
+    std::printf("%s\n", chipops::DumpRecordJson(options.portBase, options.sub, image).c_str());
   } else {
     PrintHexDump(image);
     PrintDecoded(image);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChipLink.h"
 #include "HoraluxHardware.h"
 
 namespace horalux {
@@ -27,8 +28,8 @@ struct CommonOptions {
   int readDelayMs = 20;  // pause after each failed read attempt
 };
 
-inline constexpr int kMaxRetries = 50;
-inline constexpr int kMaxReadDelayMs = 100;
+inline constexpr int kMaxRetries = chipops::kMaxRetries;
+inline constexpr int kMaxReadDelayMs = chipops::kMaxReadDelayMs;
 
 // Arguments of a command after the common options were taken out.
 using Arguments = std::vector<std::string>;

@@ -6,6 +6,8 @@
 #                                  CMake package, wirelink(3), the C example
 #   cli          horalux           the command-line tool, horalux(1), completion
 #   demo         horalux-demo      the Qt program, horalux_demo(1), desktop entry
+#   python       python3-horalux   the Python package horalux (when pybind11
+#                                  was found)
 #
 # CPack rather than a debian/ folder: the packages come from the same install
 # rules that `cmake --install` uses, out of a build folder the project already
@@ -16,6 +18,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
 # Whatever else is installed (programs on their way out) goes in no package.
 set(CPACK_COMPONENTS_ALL library development cli demo)
+if(TARGET horalux_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 
 set(CPACK_PACKAGE_NAME horalux)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -114,5 +119,21 @@ string(CONCAT CPACK_DEBIAN_DEMO_DESCRIPTION
   "through a passive adapter: time and date, the registers bit by bit, the\n"
   "battery-backed RAM in a hex grid, temperature and counter. It also runs\n"
   "on a built-in simulated bench (horalux_demo --backend sim).")
+
+# The Python module links the library; dpkg-shlibdeps sees that but, as for
+# horalux, finds no package for it.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-horalux)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${_horalux_same_library}, ${HORALUX_PYTHON_DEPENDS}")
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "Python package for Horalux clock chips on a parallel-port I2C bus\n"
+  "The horalux package gives Python scripts (production tests, test\n"
+  "sequencers) the operations of the horalux tool on a Horalux\n"
+  "real-time-clock chip: raw register reads and writes with retries, the\n"
+  "clock with its checks and read-back, the battery-backed RAM, temperature,\n"
+  "counter, the register dump and the clock's drift. Failures are\n"
+  "exceptions. Everything also runs on the library's simulated bench.\n"
+  "\n"
+  "This package holds the Python 3 module with its type stubs.")
 
 include(CPack)

@@ -10,6 +10,10 @@
 
 namespace chipops {
 
+// The largest read retry count and read delay (ms) the front ends accept.
+inline constexpr int kMaxRetries = 50;
+inline constexpr int kMaxReadDelayMs = 100;
+
 // What an operation asks of its front end, at the moment it needs it, so a
 // setting changed between two attempts counts from the next one. Each answer
 // may throw to end the operation (the program's silent abort); the exception

@@ -50,10 +50,16 @@ int64_t CivilSeconds(int year, int month, int day, int hour24, int minute, int s
 // the checks come out as given.
 udevice::ClockRecord ToRecord(const ClockInput& input);
 
+// A 24-hour time put into 12-hour mode: 0 is 12 AM, 12 is 12 PM, 13 is 1 PM.
+void To12Hour(ClockInput& input);
+
 // The 24-hour hour of a decoded record.
 int Hour24(const udevice::ClockRecord& record);
 
 // True when the record holds a time and a date that exist.
 bool IsValidClock(const udevice::ClockRecord& record);
+
+// The record's time as seconds since 1970-01-01 00:00:00 on its calendar.
+int64_t RecordSeconds(const udevice::ClockRecord& record);
 
 }  // namespace chipops

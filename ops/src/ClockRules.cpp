@@ -77,6 +77,12 @@ udevice::ClockRecord ToRecord(const ClockInput& input) {
   return record;
 }
 
+void To12Hour(ClockInput& input) {
+  input.hours12 = true;
+  input.pm = input.hour >= 12;
+  input.hour = input.hour % 12 == 0 ? 12 : input.hour % 12;
+}
+
 int Hour24(const udevice::ClockRecord& record) {
   if (!record.Hours12) return record.Hour;
   return record.Hour % 12 + (record.PM ? 12 : 0);
@@ -87,6 +93,10 @@ bool IsValidClock(const udevice::ClockRecord& record) {
   const bool hourOk = record.Hours12 ? InRange(record.Hour, 1, 12) : InRange(record.Hour, 0, 23);
   return hourOk && record.Year <= 99 && record.Minute <= 59 && record.Second <= 59 && InRange(record.Month, 1, 12) &&
          InRange(record.Day, 1, DaysInMonth(year, record.Month));
+}
+
+int64_t RecordSeconds(const udevice::ClockRecord& record) {
+  return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
 }
 
 }  // namespace chipops

@@ -17,6 +17,12 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cp
   || { cat "$scratch/cpack.log"; fail "cpack failed"; }
 arch=$(dpkg --print-architecture)
 packages=(libwirelink1 libwirelink-dev horalux horalux-demo)
+# The Python package comes with every build that found pybind11.
+python=false
+if [ -e "$build/python/horalux/__init__.py" ]; then
+  python=true
+  packages+=(python3-horalux)
+fi
 debs=()
 for package in "${packages[@]}"; do debs+=("$scratch/out/${package}_${version}_$arch.deb"); done
 [ "$(cd "$scratch/out" && ls ./*.deb | sed 's|^\./||' | sort)" = "$(printf '%s\n' "${debs[@]##*/}" | sort)" ] \
@@ -29,6 +35,7 @@ names() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/ //g' | sed '/^$/d'; }
 same_library="libwirelink1 (= $version)"
 
 while read -r package section needed; do
+  [ -n "$package" ] || continue
   [ "$(field "$package" Package)" = "$package" ] || fail "$package: Package: $(field "$package" Package)"
   [ "$(field "$package" Version)" = "$version" ] || fail "$package: Version: $(field "$package" Version)"
   [ "$(field "$package" Section)" = "$section" ] || fail "$package: Section: $(field "$package" Section)"
@@ -51,6 +58,7 @@ libwirelink1 libs libc6 libstdc++6
 libwirelink-dev libdevel libwirelink1
 horalux electronics libc6 libstdc++6 libwirelink1
 horalux-demo electronics libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libwirelink1
+$($python && echo "python3-horalux python libc6 libstdc++6 libwirelink1 python3")
 LIST
 [ "$(field libwirelink-dev Depends)" = "$same_library" ] || fail "libwirelink-dev: Depends: $(field libwirelink-dev Depends)"
 
@@ -115,7 +123,24 @@ usr/share/man/man1/horalux_demo.1.gz
 LIST
 ) <(contents horalux-demo) || fail "horalux-demo: unexpected file list"
 
-# All four into one throwaway root. Its package database is empty, so the
+if $python; then
+  pydir=usr/lib/python3/dist-packages/horalux
+  module=$(contents python3-horalux | grep '/_horalux\.cpython-.*\.so$' || true)
+  [ -n "$module" ] || fail "python3-horalux: no compiled module"
+  diff -u <(expected <<LIST
+$pydir/__init__.py
+$pydir/_errors.py
+$pydir/_horalux.pyi
+$pydir/py.typed
+$module
+usr/share/doc/python3-horalux/README.Debian
+usr/share/doc/python3-horalux/changelog.gz
+usr/share/doc/python3-horalux/copyright
+LIST
+) <(contents python3-horalux) || fail "python3-horalux: unexpected file list"
+fi
+
+# All of them into one throwaway root. Its package database is empty, so the
 # system's libraries do not count as installed there: --force-depends.
 root=$scratch/root
 if [ "$(id -u)" -eq 0 ]; then
@@ -155,6 +180,14 @@ decoded=$(SIGROKDECODE_DIR="$root/usr/share/libsigrokdecode/decoders" PYTHONDONT
   sigrok-cli -I vcd -i "$scratch/bus.vcd" -P i2c:scl=scl:sda=sda,horalux -A horalux=clock 2>&1)
 [ "$decoded" = "horalux-1: Clock $(cat "$scratch/clock.txt")" ] \
   || fail "the installed decoder read '$decoded', horalux printed '$(cat "$scratch/clock.txt")'"
+
+# The Python package imports from the root and reads the chip through the
+# root's library. The root is no system folder: its library folder is given.
+if $python; then
+  got=$(cd "$scratch" && PYTHONPATH="$root/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$root/usr/$libdir" \
+    "${HORALUX_PYTHON:-python3}" -c 'import horalux; c = horalux.open(backend="sim"); print(horalux.__version__, len(c.ram()), horalux.__file__)')
+  [ "$got" = "$version 56 $root/usr/lib/python3/dist-packages/horalux/__init__.py" ] || fail "python3 import: $got"
+fi
 
 # Removing them leaves nothing behind.
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,8 +1,8 @@
-#include "Display.h"
+#include "ChipTexts.h"
 
 #include <cstdio>
 
-namespace horalux {
+namespace chipops {
 
 std::string TimeText(const udevice::ClockRecord& record) {
   char text[16];
@@ -52,4 +52,4 @@ std::string BitsText(uint8_t value) {
   return bits;
 }
 
-}  // namespace horalux
+}  // namespace chipops

@@ -1,0 +1,20 @@
+// The record of a whole read of the chip (registers 0-69) as one JSON object:
+// what `horalux dump --json` prints and the Python package's dump() returns,
+// key for key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "uDevice.h"
+
+namespace chipops {
+
+// {"port":"378","sub":0,"address":"0xD0","registers":[...70 numbers...],
+//  "time":"hh:mm:ss","hours12":false,"pm":false,"date":"dd/MM/yyyy",
+//  "weekday":N,"control":N,"temperature":25.00,"counter":N,"counter_s":N,
+//  "counter_ms":N,"counter_us":N}, without a newline. portBase is shown in
+// upper-case hexadecimal, as --port takes it.
+std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image);
+
+}  // namespace chipops

@@ -1,0 +1,37 @@
+#include "DumpRecord.h"
+
+#include <cstdio>
+
+#include "ChipTexts.h"
+#include "HoraluxHardware.h"
+
+namespace chipops {
+
+std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image) {
+  udevice::ClockRecord record{};
+  udevice::DecodeClock(image, record);
+  const uint32_t counter = udevice::DecodeCounter(image);
+  const CounterSplit split = SplitCounter(counter);
+
+  char part[256];
+  std::snprintf(part, sizeof part, "{\"port\":\"%X\",\"sub\":%d,\"address\":\"0x%02X\",\"registers\":[",
+                static_cast<unsigned>(portBase), sub, HoraluxBusAddress(static_cast<uint32_t>(sub)));
+  std::string json = part;
+  for (int reg = 0; reg < udevice::RegisterCount; ++reg) {
+    std::snprintf(part, sizeof part, "%s%u", reg == 0 ? "" : ",", image[static_cast<size_t>(reg)]);
+    json += part;
+  }
+  std::snprintf(part, sizeof part,
+                "],\"time\":\"%s\",\"hours12\":%s,\"pm\":%s,\"date\":\"%s\",\"weekday\":%d,\"control\":%u,",
+                TimeText(record).c_str(), record.Hours12 ? "true" : "false", record.PM ? "true" : "false",
+                DateText(record).c_str(), record.WeekDay, image[udevice::LastClockReg]);
+  json += part;
+  std::snprintf(part, sizeof part,
+                "\"temperature\":%s,\"counter\":%u,\"counter_s\":%u,\"counter_ms\":%u,\"counter_us\":%u}",
+                TemperatureText(udevice::DecodeTemperature(image)).c_str(), counter, split.seconds, split.milliseconds,
+                split.microseconds);
+  json += part;
+  return json;
+}
+
+}  // namespace chipops

@@ -1,0 +1,192 @@
+"""The Horalux clock chip from Python, on the same rules as horalux and the program.
+
+    import horalux
+    with horalux.open(port=0x378, backend="sim") as chip:
+        print(chip.clock(), chip.temperature())
+
+Every call goes through the wirelink library and the chip's shared
+operations: the read retries, the register-by-register clock writes with
+their checks and read-back, the dump record of ``horalux dump --json``.
+Failures raise horalux.Error (BusError, PortError); arguments out of range
+raise ValueError before anything is sent. Long calls release the GIL, so
+threads may share the package; a Chip runs one call at a time.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import datetime
+import json
+from types import TracebackType
+from typing import Any, Callable, Dict, List, Optional, Type, Union
+
+from . import _horalux
+from ._errors import BusError, Error, PortError
+
+__all__ = ["BusError", "Chip", "Drift", "Error", "Port", "PortError", "RAM_SIZE", "open", "ports", "__version__"]
+
+__version__: str = _horalux.__version__
+RAM_SIZE: int = _horalux.RAM_SIZE  # bytes of battery-backed RAM, registers 8-63
+
+
+@dataclasses.dataclass(frozen=True)
+class Port:
+    """A parallel port the back-end reaches, as ``horalux ports`` lists it."""
+
+    base: int  # give it to open(port=...)
+    device: str  # "/dev/parport0", "/dev/port", "simulated bench"
+    backend: str  # the back-end that reaches it: ppdev, devport or sim
+    modes: str = ""  # the kernel's list of the port's modes, or empty
+    holder: str = ""  # who has claimed it now ("none", "lp"), or empty when unknown
+
+
+@dataclasses.dataclass(frozen=True)
+class Drift:
+    """How fast the chip's clock runs against the system's."""
+
+    valid: bool  # enough ticks for a rate
+    ppm: float  # the rate error: positive when the chip gains
+    sigma_ppm: float  # one standard error of ppm
+    offset_s: float  # chip minus system local time at the last tick
+    ticks: int  # ticks of the chip's seconds the fit runs through
+    elapsed_s: float  # from the first to the last tick used
+    residual_ms: float  # root mean square of the ticks' distance from the line
+    samples: int  # reads of the clock made
+    stopped_early: bool  # ended by Ctrl+C (KeyboardInterrupt) or by progress
+
+
+def ports(backend: Optional[str] = None) -> List[Port]:
+    """The parallel ports the back-end (default: WIRELINK_BACKEND, else ppdev) reaches."""
+    found, used = _horalux.ports(backend)
+    return [Port(base, device, used, modes, holder) for base, device, modes, holder in found]
+
+
+def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
+    port: int = 0x378,
+    sub: int = 0,
+    backend: Optional[str] = None,
+    bus: Union[int, str, None] = None,
+    retries: int = 15,
+    delay_ms: int = 20,
+) -> Chip:
+    """Opens the chip at sub-address sub on a parallel port, or on Linux I2C bus ``bus``.
+
+    backend is one of ppdev, devport, sim and i2c-dev (default: WIRELINK_BACKEND,
+    else ppdev); bus=N uses /dev/i2c-N through i2c-dev (a path works too).
+    retries and delay_ms: how often a failed read is tried again (0-50) and the
+    pause after each failure (0-100 ms). Raises PortError when the port or bus
+    cannot be opened, ValueError for an option out of range.
+    """
+    if isinstance(bus, bool) or (isinstance(bus, int) and bus < 0):
+        raise ValueError("bus must be a Linux I2C bus number N (for /dev/i2c-N) or its device path")
+    bus_text = None if bus is None else str(bus)
+    return Chip(_horalux.Connection(port, sub, backend, bus_text, retries, delay_ms))
+
+
+def _datetime(fields: Any) -> datetime.datetime:
+    year, month, day, hour, minute, second, _hours12, _pm, valid, text = fields
+    if not valid:
+        raise ValueError(f"the chip's clock holds no valid time and date ({text})")
+    return datetime.datetime(year, month, day, hour, minute, second)
+
+
+class Chip:
+    """One open connection to the chip. Use it in a with block, or close() it."""
+
+    def __init__(self, connection: _horalux.Connection) -> None:
+        self._connection = connection
+
+    def __enter__(self) -> Chip:
+        return self
+
+    def __exit__(
+        self,
+        kind: Optional[Type[BaseException]],
+        value: Optional[BaseException],
+        trace: Optional[TracebackType],
+    ) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else "open"
+        return f"<horalux.Chip port=0x{self._connection.port:X} sub={self._connection.sub} {state}>"
+
+    def close(self) -> None:
+        """Closes the connection; closing again does nothing. A closed chip raises Error."""
+        self._connection.close()
+
+    @property
+    def closed(self) -> bool:
+        return self._connection.closed
+
+    def read(self, reg: int, count: int = 1) -> bytes:
+        """count registers from reg (0-69), retried as the program does."""
+        return self._connection.read(reg, count)
+
+    def write(self, reg: int, data: Union[bytes, bytearray, memoryview]) -> None:
+        """Writes data from register reg on (0-63; 64-69 are read-only), in groups of four.
+
+        A refused byte raises BusError; its written attribute says how many
+        bytes the chip took before it.
+        """
+        self._connection.write(reg, bytes(data))
+
+    def clock(self) -> datetime.datetime:
+        """The chip's time and date (naive); ValueError when the registers hold none."""
+        return _datetime(self._connection.clock())
+
+    def set_clock(self, when: datetime.datetime, hours12: bool = False) -> datetime.datetime:
+        """Writes the time, then the date, as Write time and Write date do; returns what reads back.
+
+        when must be naive and in 2000-2099; hours12 puts the chip in 12-hour
+        mode. The seconds' bit 7 is written clear; fractions of a second are
+        dropped.
+        """
+        if not isinstance(when, datetime.datetime):
+            raise ValueError("when must be a datetime.datetime")
+        if when.tzinfo is not None:
+            raise ValueError("when must be a naive datetime (the chip keeps no time zone)")
+        fields = self._connection.set_clock(
+            when.year, when.month, when.day, when.hour, when.minute, when.second, hours12
+        )
+        return _datetime(fields)
+
+    @property
+    def hours12(self) -> bool:
+        """True when the chip's hours register is in 12-hour mode."""
+        return self._connection.clock()[6]
+
+    def ram(self) -> bytes:
+        """The 56 bytes of battery-backed RAM (registers 8-63)."""
+        return self._connection.ram()
+
+    def write_ram(self, data: Union[bytes, bytearray, memoryview]) -> None:
+        """Writes all 56 RAM bytes, reads them back and compares (BusError when they differ)."""
+        self._connection.write_ram(bytes(data))
+
+    def temperature(self) -> float:
+        """The chip's temperature in degrees C."""
+        return self._connection.temperature()
+
+    def counter(self) -> int:
+        """The chip's accumulative counter (32 bits, 6 ns steps)."""
+        return self._connection.counter()
+
+    def dump(self) -> Dict[str, Any]:
+        """Registers 0-69 in one read, decoded: the keys and values of ``horalux dump --json``."""
+        record: Dict[str, Any] = json.loads(self._connection.dump_json())
+        return record
+
+    def detect(self) -> List[int]:
+        """The sub-addresses 0-7 that answer a one-byte read, as ``horalux detect`` probes them."""
+        return self._connection.detect()
+
+    def drift(self, seconds: float, progress: Optional[Callable[[Drift], None]] = None) -> Drift:
+        """Measures the chip's rate error against the system's clock for seconds.
+
+        progress, when given, is called from this thread about once a second
+        with the result so far. Ctrl+C (KeyboardInterrupt) ends the run early
+        and returns what was measured (stopped_early is then True).
+        """
+        report = None if progress is None else (lambda fields: progress(Drift(**fields)))
+        return Drift(**self._connection.drift(seconds, report))

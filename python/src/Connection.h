@@ -1,0 +1,105 @@
+// One connection to the chip for Python: the library's handle with the
+// user's read retries, and every operation of the chip as the program and
+// horalux run it (ops/). Each operation takes the connection's lock, so a
+// connection shared by threads runs one operation at a time and close() waits
+// for the one running; the callers release the GIL around them.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChipLink.h"
+#include "ClockRules.h"
+#include "EntryPoints.h"
+#include "uDevice.h"
+
+namespace horaluxpy {
+
+struct OpenOptions {
+  uint32_t port = 0x378;
+  int sub = 0;
+  std::optional<std::string> backend;  // WIRELINK_BACKEND for this open
+  std::optional<std::string> bus;      // WIRELINK_I2C_BUS; implies the i2c-dev back-end
+  int retries = 15;
+  int delayMs = 20;
+};
+
+// Throws ArgumentFailure for a sub-address, port base, retry count or delay
+// out of range.
+void CheckOptions(const OpenOptions& options);
+
+// The linked library as the table the shared operations call.
+const chipops::EntryPoints& Library();
+
+class Connection : private chipops::LinkSettings {
+ public:
+  // Opens the port (PortFailure when it cannot).
+  explicit Connection(const OpenOptions& options);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Closes the connection; again is harmless.
+  void Close();
+  bool Closed();
+
+  const OpenOptions& options() const { return options_; }
+
+  // count registers from first, with the read retries.
+  std::vector<uint8_t> Read(int first, int count);
+  // data from register first on, in the library's groups of four; a refusal
+  // says how many bytes went in before it.
+  void Write(int first, const std::vector<uint8_t>& data);
+
+  // Registers 0-6 decoded; ValueError when they hold no valid time.
+  udevice::ClockRecord Clock();
+  // The checks of Write time and Write date (ValueError with their warning),
+  // then the time and the date one register at a time, read back and checked.
+  // hour is 0-23; hours12 writes it in 12-hour mode.
+  udevice::ClockRecord SetClock(chipops::ClockInput input, bool hours12);
+
+  // The 56 RAM bytes; a write sends all 56, reads them back and compares.
+  std::vector<uint8_t> Ram();
+  void WriteRam(const std::vector<uint8_t>& data);
+
+  // Registers 0-69 in one read.
+  udevice::RegisterImage ReadAll();
+
+  // Which sub-addresses 0-7 answer a one-byte read (one attempt each).
+  std::vector<int> Detect();
+
+  // For operations that keep a link of their own (the drift measurement):
+  // the connection's settings, and body run with the connection locked and
+  // open (ChipFailure when closed).
+  chipops::LinkSettings& Settings() { return *this; }
+  template <typename Body>
+  auto Locked(Body body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CheckOpen();
+    return body();
+  }
+
+  // "the device at 0xD0 on port 0x378"
+  std::string DeviceText() const;
+
+ private:
+  BusHandle Handle() override { return handle_; }
+  int32_t SubAddress() override { return options_.sub; }
+  int RetryCount() override { return options_.retries; }
+  int ReadDelayMs() override { return options_.delayMs; }
+  void Pause(int delayMs) override;
+
+  void CheckOpen() const;
+  std::vector<uint8_t> ReadLocked(int first, int count, const char* what);
+  void WriteLocked(int first, const std::vector<uint8_t>& data);
+
+  const OpenOptions options_;
+  std::mutex mutex_;
+  BusHandle handle_ = nullptr;
+  chipops::ChipLink link_;
+};
+
+}  // namespace horaluxpy

@@ -1,0 +1,118 @@
+#include "Drift.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "DriftMeter.h"
+#include "Failures.h"
+#include "wirelink_results.h"
+
+namespace py = pybind11;
+
+namespace horaluxpy {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+// With no good read for this long the chip is gone: give up, as horalux does.
+constexpr int64_t kNoAnswerNs = 5 * kNsPerSecond;
+// Waits are cut into slices this long, so Ctrl+C is seen soon even when the
+// signal went to another thread than the one sleeping.
+constexpr int64_t kSliceNs = 100000000;
+
+int64_t ReadClockNs(clockid_t id) {
+  timespec now{};
+  clock_gettime(id, &now);
+  return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+}
+
+// The system's monotonic clock and its local civil time.
+class HostClocks : public chipops::SystemClocks {
+ public:
+  int64_t MonotonicNs() override { return ReadClockNs(CLOCK_MONOTONIC); }
+  int64_t CivilNs() override {
+    const int64_t utcNs = ReadClockNs(CLOCK_REALTIME);
+    const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
+    struct tm fields {};
+    localtime_r(&seconds, &fields);
+    return utcNs + static_cast<int64_t>(fields.tm_gmtoff) * kNsPerSecond;
+  }
+};
+
+py::dict ResultDict(const chipops::DriftMeter& meter, bool stoppedEarly) {
+  const chipops::DriftResult result = meter.Result();
+  py::dict fields;
+  fields["valid"] = result.valid;
+  fields["ppm"] = result.ppm;
+  fields["sigma_ppm"] = result.ppmUncertainty;
+  fields["offset_s"] = result.offsetSeconds;
+  fields["ticks"] = result.ticks;
+  fields["elapsed_s"] = result.elapsedSeconds;
+  fields["residual_ms"] = result.residualMs;
+  fields["samples"] = meter.Samples().size();
+  fields["stopped_early"] = stoppedEarly;
+  return fields;
+}
+
+// True when Ctrl+C came; other errors of a signal handler propagate.
+bool Interrupted() {
+  if (PyErr_CheckSignals() == 0) return false;
+  if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
+    PyErr_Clear();
+    return true;
+  }
+  throw py::error_already_set();
+}
+
+}  // namespace
+
+py::dict MeasureDrift(Connection& connection, double seconds, const py::object& progress) {
+  if (!(seconds > 0) || seconds > 7 * 86400.0) throw ArgumentFailure("seconds must be more than 0 and at most 7 days");
+  HostClocks clocks;
+  chipops::DriftMeter meter(Library(), connection.Settings(), clocks);
+  const int64_t startNs = clocks.MonotonicNs();
+  const int64_t endNs = startNs + static_cast<int64_t>(seconds * kNsPerSecond);
+  int64_t lastGoodNs = startNs;
+  int64_t nextProgressNs = startNs + kNsPerSecond;
+  bool stopped = false;
+  while (!stopped && clocks.MonotonicNs() < endNs) {
+    int32_t read = WIRELINK_SUCCESS;
+    {
+      py::gil_scoped_release release;
+      read = connection.Locked([&meter] { return meter.Poll(); });
+    }
+    const int64_t nowNs = clocks.MonotonicNs();
+    if (read == WIRELINK_SUCCESS) {
+      lastGoodNs = nowNs;
+    } else if (nowNs - lastGoodNs > kNoAnswerNs) {
+      throw BusFailure("reading the time and date failed: no answer from " + connection.DeviceText() +
+                           " for 5 s: " + WirelinkResultText(read) + " (code " + std::to_string(read) + ")",
+                       read);
+    }
+    if (Interrupted()) break;
+    if (!progress.is_none() && nowNs >= nextProgressNs) {
+      nextProgressNs = nowNs + kNsPerSecond;
+      try {
+        progress(ResultDict(meter, false));
+      } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_KeyboardInterrupt)) throw;
+        break;
+      }
+    }
+    int64_t waitNs = std::min(meter.NextPollDelayNs(), endNs - clocks.MonotonicNs());
+    while (waitNs > 0 && !stopped) {
+      const int64_t sliceNs = std::min(waitNs, kSliceNs);
+      {
+        py::gil_scoped_release release;
+        const timespec span{static_cast<time_t>(sliceNs / kNsPerSecond), static_cast<long>(sliceNs % kNsPerSecond)};
+        nanosleep(&span, nullptr);  // a signal ends it early
+      }
+      stopped = Interrupted();
+      waitNs -= sliceNs;
+    }
+  }
+  return ResultDict(meter, clocks.MonotonicNs() < endNs);
+}
+
+}  // namespace horaluxpy

@@ -1,0 +1,212 @@
+// horalux._horalux: the compiled part of the Python package. The chip's
+// operations come from ops/ and the library; the package's public face is
+// the pure-Python layer in horalux/, which turns these raw values into
+// datetime, Drift and the rest.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ChipTexts.h"
+#include "Connection.h"
+#include "Drift.h"
+#include "DumpRecord.h"
+#include "Failures.h"
+#include "HoraluxHardware.h"
+#include "PortList.h"
+
+namespace py = pybind11;
+using horaluxpy::Connection;
+
+namespace {
+
+// Raises horalux.<name>(args...) from the package's error module.
+template <typename... Args>
+void Raise(const char* name, Args&&... args) {
+  const py::object type = py::module_::import("horalux._errors").attr(name);
+  const py::object error = type(std::forward<Args>(args)...);
+  PyErr_SetObject(type.ptr(), error.ptr());
+}
+
+void TranslateFailures(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const horaluxpy::BusFailure& e) {
+    Raise("BusError", e.what(), e.code, e.written);
+  } catch (const horaluxpy::PortFailure& e) {
+    Raise("PortError", e.what(), e.code);
+  } catch (const horaluxpy::ChipFailure& e) {
+    Raise("Error", e.what());
+  } catch (const horaluxpy::ArgumentFailure& e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  }
+}
+
+py::bytes Bytes(const std::vector<uint8_t>& data) {
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+std::vector<uint8_t> Vector(const py::bytes& data) {
+  const std::string text = data;
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// (year, month, day, hour 0-23, minute, second, hours12, pm, valid, text)
+using ClockTuple = std::tuple<int, int, int, int, int, int, bool, bool, bool, std::string>;
+ClockTuple ClockFields(const udevice::ClockRecord& record) {
+  return {record.Year + 2000,        record.Month,   record.Day,
+          chipops::Hour24(record),   record.Minute,  record.Second,
+          record.Hours12 != 0,       record.PM != 0, chipops::IsValidClock(record),
+          chipops::ClockText(record)};
+}
+
+// (base, device, modes, holder) of the ports the back-end reaches, and the
+// back-end's name.
+std::tuple<std::vector<std::tuple<int, std::string, std::string, std::string>>, std::string> Ports(
+    const std::optional<std::string>& backend) {
+  chipops::SystemView system = chipops::HostSystem();
+  if (backend) {
+    const auto host = system.variable;
+    system.variable = [host, backend](const std::string& name) {
+      return name == "WIRELINK_BACKEND" ? *backend : host(name);
+    };
+  }
+  std::vector<std::tuple<int, std::string, std::string, std::string>> ports;
+  for (const chipops::PortInfo& port : chipops::ListPorts(system)) {
+    ports.emplace_back(port.base, port.device, port.modes, port.holder);
+  }
+  std::string used = system.variable("WIRELINK_BACKEND");
+  return {ports, used.empty() ? "ppdev" : used};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_horalux, m) {
+  m.doc() = "The Horalux clock chip's operations over the wirelink library (use the horalux package)";
+  m.attr("__version__") = HORALUX_VERSION_TEXT;
+  m.attr("RAM_SIZE") = udevice::RamLast - udevice::RamFirst + 1;
+  m.attr("REGISTER_COUNT") = udevice::RegisterCount;
+  py::register_exception_translator(TranslateFailures);
+
+  m.def("ports", &Ports, py::arg("backend") = py::none());
+
+  py::class_<Connection>(m, "Connection")
+      .def(py::init([](uint32_t port, int sub, std::optional<std::string> backend, std::optional<std::string> bus,
+                       int retries, int delayMs) {
+             horaluxpy::OpenOptions options;
+             options.port = port;
+             options.sub = sub;
+             options.backend = std::move(backend);
+             options.bus = std::move(bus);
+             options.retries = retries;
+             options.delayMs = delayMs;
+             horaluxpy::CheckOptions(options);
+             py::gil_scoped_release release;
+             return std::make_unique<Connection>(options);
+           }),
+           py::arg("port"), py::arg("sub"), py::arg("backend"), py::arg("bus"), py::arg("retries"), py::arg("delay_ms"))
+      .def("close", &Connection::Close, py::call_guard<py::gil_scoped_release>())
+      .def_property_readonly("closed", &Connection::Closed, py::call_guard<py::gil_scoped_release>())
+      .def_property_readonly("port", [](const Connection& c) { return c.options().port; })
+      .def_property_readonly("sub", [](const Connection& c) { return c.options().sub; })
+      .def("read",
+           [](Connection& c, int reg, int count) {
+             std::vector<uint8_t> data;
+             {
+               py::gil_scoped_release release;
+               data = c.Read(reg, count);
+             }
+             return Bytes(data);
+           })
+      .def("write",
+           [](Connection& c, int reg, const py::bytes& data) {
+             const std::vector<uint8_t> bytes = Vector(data);
+             py::gil_scoped_release release;
+             c.Write(reg, bytes);
+           })
+      .def("clock",
+           [](Connection& c) {
+             udevice::ClockRecord record{};
+             {
+               py::gil_scoped_release release;
+               record = c.Clock();
+             }
+             return ClockFields(record);
+           })
+      .def("set_clock",
+           [](Connection& c, int year, int month, int day, int hour, int minute, int second, bool hours12) {
+             chipops::ClockInput input;
+             input.year = year;
+             input.month = month;
+             input.day = day;
+             input.hour = hour;
+             input.minute = minute;
+             input.second = second;
+             udevice::ClockRecord record{};
+             {
+               py::gil_scoped_release release;
+               record = c.SetClock(input, hours12);
+             }
+             return ClockFields(record);
+           })
+      .def("ram",
+           [](Connection& c) {
+             std::vector<uint8_t> data;
+             {
+               py::gil_scoped_release release;
+               data = c.Ram();
+             }
+             return Bytes(data);
+           })
+      .def("write_ram",
+           [](Connection& c, const py::bytes& data) {
+             const std::vector<uint8_t> bytes = Vector(data);
+             py::gil_scoped_release release;
+             c.WriteRam(bytes);
+           })
+      .def("temperature",
+           [](Connection& c) {
+             udevice::RegisterImage image{};
+             {
+               py::gil_scoped_release release;
+               const std::vector<uint8_t> data = c.Read(udevice::RegTemperatureHigh, 2);
+               std::copy(data.begin(), data.end(), image.begin() + udevice::RegTemperatureHigh);
+             }
+             return udevice::DecodeTemperature(image) / 100.0;
+           })
+      .def("counter",
+           [](Connection& c) {
+             udevice::RegisterImage image{};
+             {
+               py::gil_scoped_release release;
+               const std::vector<uint8_t> data = c.Read(udevice::RegCounterB3, 4);
+               std::copy(data.begin(), data.end(), image.begin() + udevice::RegCounterB3);
+             }
+             return udevice::DecodeCounter(image);
+           })
+      .def("read_all",
+           [](Connection& c) {
+             udevice::RegisterImage image{};
+             {
+               py::gil_scoped_release release;
+               image = c.ReadAll();
+             }
+             return py::bytes(reinterpret_cast<const char*>(image.data()), image.size());
+           })
+      .def("dump_json",
+           [](Connection& c) {
+             udevice::RegisterImage image{};
+             {
+               py::gil_scoped_release release;
+               image = c.ReadAll();
+             }
+             return chipops::DumpRecordJson(c.options().port, c.options().sub, image);
+           })
+      .def("detect", &Connection::Detect, py::call_guard<py::gil_scoped_release>())
+      .def("drift", &horaluxpy::MeasureDrift, py::arg("seconds"), py::arg("progress"));
+}
