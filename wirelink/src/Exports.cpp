@@ -62,6 +62,7 @@ __attribute__((constructor)) void OnLibraryLoad() noexcept {
 __attribute__((destructor)) void OnLibraryUnload() noexcept {
   try {
     wirelink::OnLoaderNotification(0);
+    Connections().ReleaseIfIdle();
   } catch (...) {
   }
 }

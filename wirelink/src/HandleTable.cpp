@@ -84,6 +84,16 @@ std::unique_ptr<BusConnection> HandleTable::Remove(BusHandle handle) {
   return connection;
 }
 
+void HandleTable::ReleaseIfIdle() {
+  MutexGuard guard(mutex_);
+  for (const Slot& slot : slots_) {
+    if (slot.connection) return;
+  }
+  std::vector<Slot>().swap(slots_);
+  std::vector<size_t>().swap(free_);
+  locks_.clear();
+}
+
 HandleTable& Connections() {
   static NeverDestroyed<HandleTable> table;
   return table.get();

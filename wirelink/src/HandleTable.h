@@ -42,6 +42,10 @@ class HandleTable {
   BusConnection* Find(BusHandle handle);
   // Frees the slot of a live handle and gives its connection to the caller.
   std::unique_ptr<BusConnection> Remove(BusHandle handle);
+  // When no connection is open, gives back the memory of the slots and the
+  // port locks: the table itself is never destroyed, so at unload this is
+  // what keeps its heap from outliving the library.
+  void ReleaseIfIdle();
 
  private:
   struct Slot {
