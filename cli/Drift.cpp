@@ -22,8 +22,6 @@ namespace {
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kMinimumSeconds = 5;
 constexpr int64_t kMaximumSeconds = 7 * 24 * 3600;
-// With no good read for this long the chip is gone: give up.
-constexpr int64_t kNoAnswerNs = 5 * kNsPerSecond;
 
 volatile sig_atomic_t interrupted = 0;
 
@@ -184,7 +182,7 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
       lastGoodNs = nowNs;
     } else {
       lastFailure = read;
-      if (nowNs - lastGoodNs > kNoAnswerNs) break;
+      if (nowNs - lastGoodNs > chipops::kNoAnswerNs) break;
     }
     if (progress && nowNs >= nextProgressNs) {
       const chipops::DriftResult so = meter.Result();
@@ -212,7 +210,7 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
   const bool csvWritten = drift.csvPath.empty() || safefile::WriteFile(drift.csvPath, csv.data(), csv.size(),
                                                                        safefile::Others::kWriteInto, csvError);
   if (!csvWritten) return Fail(kExitUsage, "the samples could not be kept: %s", csvError.c_str());
-  if (lastGoodNs < clocks.MonotonicNs() - kNoAnswerNs) {
+  if (lastGoodNs < clocks.MonotonicNs() - chipops::kNoAnswerNs) {
     return bus.ReadFailed("reading the time and date", lastFailure);
   }
   return result.valid ? kExitOk : Fail(kExitBus, "too few ticks of the chip's clock for a rate (%d)", result.ticks);

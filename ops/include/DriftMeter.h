@@ -62,6 +62,9 @@ inline constexpr int64_t kLeadDitherNs = 12000000;
 inline constexpr int64_t kWindowSigmas = 5;
 inline constexpr int64_t kMinWindowNs = 400000;
 inline constexpr int64_t kMaxWindowNs = 40000000;
+// A run with no good read for this long has lost the chip: the front ends
+// give up and report what they measured.
+inline constexpr int64_t kNoAnswerNs = 5000000000;
 // A tracking read is asked for this long early; Poll waits out the rest
 // on the monotonic clock, so the read starts where it was placed.
 inline constexpr int64_t kTrackLeadNs = 3000000;

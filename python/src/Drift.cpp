@@ -15,8 +15,6 @@ namespace horaluxpy {
 namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
-// With no good read for this long the chip is gone: give up, as horalux does.
-constexpr int64_t kNoAnswerNs = 5 * kNsPerSecond;
 // Waits are cut into slices this long, so Ctrl+C is seen soon even when the
 // signal went to another thread than the one sleeping.
 constexpr int64_t kSliceNs = 100000000;
@@ -85,9 +83,10 @@ py::dict MeasureDrift(Connection& connection, double seconds, const py::object& 
     const int64_t nowNs = clocks.MonotonicNs();
     if (read == WIRELINK_SUCCESS) {
       lastGoodNs = nowNs;
-    } else if (nowNs - lastGoodNs > kNoAnswerNs) {
-      throw BusFailure("reading the time and date failed: no answer from " + connection.DeviceText() +
-                           " for 5 s: " + WirelinkResultText(read) + " (code " + std::to_string(read) + ")",
+    } else if (nowNs - lastGoodNs > chipops::kNoAnswerNs) {
+      throw BusFailure("reading the time and date failed: no answer from " + connection.DeviceText() + " for " +
+                           std::to_string(chipops::kNoAnswerNs / kNsPerSecond) + " s: " + WirelinkResultText(read) +
+                           " (code " + std::to_string(read) + ")",
                        read);
     }
     if (Interrupted()) break;
