@@ -184,8 +184,10 @@ void Bench::RestoreStored(const StoredState& stored) {
   battery.clock.hours12 = stored.hours12;
   battery.clock.secondsFlag = stored.secondsFlag;
   battery.clock.weekdayShift = stored.weekdayShift;
+  battery.clock.registers = stored.clockRegisters;
   battery.control = stored.control;
   battery.ram = stored.ram;
+  battery.counter = stored.counter;
   chip_->Restore(battery);
   stateText_ = FormatState(stored);
 }
@@ -298,8 +300,10 @@ bool Bench::SaveState() {
   stored.hours12 = battery.clock.hours12;
   stored.secondsFlag = battery.clock.secondsFlag;
   stored.weekdayShift = battery.clock.weekdayShift;
+  stored.clockRegisters = battery.clock.registers;
   stored.control = battery.control;
   stored.ram = battery.ram;
+  stored.counter = battery.counter;
   std::string error;
   if (!SaveStateFile(config_.statePath, stored, error)) {
     Debug("the chip's state could not be saved: " + error);
