@@ -70,7 +70,8 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
   if (!config_.tracePath.empty()) {
     trace_ = std::make_unique<VcdWriter>();
     std::string error;
-    if (trace_->Open(config_.tracePath, clock_->MonotonicNs(), wires.High(Line::kScl), wires.High(Line::kSda), error)) {
+    if (trace_->Open(config_.tracePath, clock_->MonotonicNs(), config_.traceStepNs, wires.High(Line::kScl),
+                     wires.High(Line::kSda), error)) {
       wires.AddObserver([this](Line line, bool high) { trace_->Change(clock_->MonotonicNs(), line, high); });
     } else {
       setupError_ = error;
