@@ -88,22 +88,30 @@ struct Phases {
   std::vector<double> low;
 };
 
-// The identifier the trace's header gives the wire named scl.
-std::string SclId(std::ifstream& trace) {
+// From the trace's header: the identifier of the wire named scl, and the
+// nanoseconds of one timestamp step (0 for a timescale it does not know).
+std::string SclId(std::ifstream& trace, long long& stepNs) {
   std::string line;
+  std::string id;
+  stepNs = 0;
   while (std::getline(trace, line) && line.rfind("$enddefinitions", 0) != 0) {
-    char id[16];
+    char wire[16];
     char name[16];
-    if (std::sscanf(line.c_str(), "$var wire 1 %15s %15s $end", id, name) == 2 && std::strcmp(name, "scl") == 0) {
-      return id;
+    char unit[4];
+    long long count = 0;
+    if (std::sscanf(line.c_str(), "$var wire 1 %15s %15s $end", wire, name) == 2 && std::strcmp(name, "scl") == 0) {
+      id = wire;
+    } else if (std::sscanf(line.c_str(), "$timescale %lld%3s $end", &count, unit) == 2) {
+      stepNs = std::strcmp(unit, "ns") == 0 ? count : std::strcmp(unit, "us") == 0 ? count * 1000 : 0;
     }
   }
-  return "";
+  return stepNs > 0 ? id : "";
 }
 
 Phases SclPhases(const std::string& path) {
   std::ifstream trace(path);
-  const std::string scl = SclId(trace);
+  long long stepNs = 0;
+  const std::string scl = SclId(trace, stepNs);
   Phases phases;
   std::string line;
   long long now = 0;
@@ -111,7 +119,7 @@ Phases SclPhases(const std::string& path) {
   while (!scl.empty() && std::getline(trace, line)) {
     if (line.empty()) continue;
     if (line[0] == '#') {
-      now = std::stoll(line.substr(1));
+      now = std::stoll(line.substr(1)) * stepNs;
     } else if ((line[0] == '0' || line[0] == '1') && line.compare(1, std::string::npos, scl) == 0) {
       if (changed >= 0) {
         (line[0] == '0' ? phases.high : phases.low).push_back(static_cast<double>(now - changed));
@@ -336,6 +344,7 @@ int main(int argc, char** argv) {
   g_tracePath = std::string(folder) + "/bus.vcd";
   setenv("WIRELINK_BACKEND", "sim", 1);
   setenv("WIRELINK_SIM_TRACE", g_tracePath.c_str(), 1);
+  setenv("WIRELINK_SIM_TRACE_STEP_NS", "1", 1);  // phases to the nanosecond
   unsetenv("WIRELINK_SIM_STATE");
   unsetenv("WIRELINK_SIM_FAULT");
 

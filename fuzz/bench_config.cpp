@@ -15,8 +15,15 @@
 
 namespace {
 
-const char* const kVariables[] = {"WIRELINK_SIM_SUBADDRESS", "WIRELINK_SIM_PORT", "WIRELINK_SIM_FAULT",
-                                  "WIRELINK_SIM_TRACE", "WIRELINK_SIM_STATE"};
+const char* const kVariables[] = {"WIRELINK_SIM_SUBADDRESS", "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
+                                  "WIRELINK_SIM_TRACE",      "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE_STEP_NS"};
+
+bool StepKnown(int64_t stepNs) {
+  for (const int64_t step : sim::kTraceStepsNs) {
+    if (stepNs == step) return true;
+  }
+  return false;
+}
 
 bool FaultsInRange(const sim::FaultSet& faults) {
   if (faults.nackDataByte > sim::kMaxFaultNumber || faults.flakyEvery > sim::kMaxFaultNumber) return false;
@@ -56,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!sim::ParseBenchConfig(lookup, config, error)) {
     if (error.empty() || config.subAddress != 5) std::abort();
-  } else if (config.subAddress > 7 || !PortKnown(config.chipPort) || !FaultsInRange(config.faults)) {
+  } else if (config.subAddress > 7 || !PortKnown(config.chipPort) || !FaultsInRange(config.faults) ||
+             !StepKnown(config.traceStepNs)) {
     std::abort();
   }
 

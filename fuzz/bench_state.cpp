@@ -13,7 +13,8 @@ namespace {
 
 bool Same(const sim::StoredState& a, const sim::StoredState& b) {
   return a.clockOffsetNs == b.clockOffsetNs && a.hours12 == b.hours12 && a.secondsFlag == b.secondsFlag &&
-         a.weekdayShift == b.weekdayShift && a.control == b.control && a.ram == b.ram;
+         a.weekdayShift == b.weekdayShift && a.control == b.control && a.ram == b.ram && a.counter == b.counter &&
+         a.clockRegisters == b.clockRegisters;
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
   if (!config_.tracePath.empty()) {
     trace_ = std::make_unique<VcdWriter>();
     std::string error;
-    if (trace_->Open(config_.tracePath, clock_->MonotonicNs(), wires.High(Line::kScl), wires.High(Line::kSda), error)) {
+    if (trace_->Open(config_.tracePath, clock_->MonotonicNs(), config_.traceStepNs, wires.High(Line::kScl),
+                     wires.High(Line::kSda), error)) {
       wires.AddObserver([this](Line line, bool high) { trace_->Change(clock_->MonotonicNs(), line, high); });
     } else {
       setupError_ = error;
@@ -184,8 +185,10 @@ void Bench::RestoreStored(const StoredState& stored) {
   battery.clock.hours12 = stored.hours12;
   battery.clock.secondsFlag = stored.secondsFlag;
   battery.clock.weekdayShift = stored.weekdayShift;
+  battery.clock.registers = stored.clockRegisters;
   battery.control = stored.control;
   battery.ram = stored.ram;
+  battery.counter = stored.counter;
   chip_->Restore(battery);
   stateText_ = FormatState(stored);
 }
@@ -298,8 +301,10 @@ bool Bench::SaveState() {
   stored.hours12 = battery.clock.hours12;
   stored.secondsFlag = battery.clock.secondsFlag;
   stored.weekdayShift = battery.clock.weekdayShift;
+  stored.clockRegisters = battery.clock.registers;
   stored.control = battery.control;
   stored.ram = battery.ram;
+  stored.counter = battery.counter;
   std::string error;
   if (!SaveStateFile(config_.statePath, stored, error)) {
     Debug("the chip's state could not be saved: " + error);

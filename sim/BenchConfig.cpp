@@ -48,6 +48,17 @@ bool ParsePort(const std::string& text, uint16_t& port, std::string& error) {
   return true;
 }
 
+bool ParseTraceStep(const std::string& text, int64_t& stepNs, std::string& error) {
+  for (const int64_t step : kTraceStepsNs) {
+    if (text == std::to_string(step)) {
+      stepNs = step;
+      return true;
+    }
+  }
+  error = "WIRELINK_SIM_TRACE_STEP_NS: '" + text + "' is not a trace time step (1, 10, 100 or 1000 ns)";
+  return false;
+}
+
 }  // namespace
 
 bool ParseBenchConfig(const EnvironmentLookup& lookup, BenchConfig& config, std::string& error) {
@@ -69,6 +80,11 @@ bool ParseBenchConfig(const EnvironmentLookup& lookup, BenchConfig& config, std:
     return false;
   }
   parsed.tracePath = Lookup(lookup, "WIRELINK_SIM_TRACE");
+  const std::string traceStep = Lookup(lookup, "WIRELINK_SIM_TRACE_STEP_NS");
+  parsed.traceStepNs = kDefaultTraceStepNs;
+  if (!traceStep.empty() && !ParseTraceStep(traceStep, parsed.traceStepNs, error)) {
+    return false;
+  }
   parsed.statePath = Lookup(lookup, "WIRELINK_SIM_STATE");
   const std::string ppm = Lookup(lookup, "WIRELINK_SIM_PPM");
   parsed.ppm = 0;

@@ -13,6 +13,9 @@
 //   WIRELINK_SIM_FAULT       faults of the chip, comma-separated (Faults.h)
 //   WIRELINK_SIM_TRACE       a VCD file that receives every change of the
 //                            chip's bus wires (VcdWriter.h)
+//   WIRELINK_SIM_TRACE_STEP_NS
+//                            the trace's time step in ns: 1, 10, 100 or 1000
+//                            (default 100, a logic analyser's 10 MHz)
 //   WIRELINK_SIM_STATE       a file that keeps the chip's RAM, control
 //                            register and clock between runs (StateFile.h)
 //   WIRELINK_SIM_PPM         the chip's crystal error in ppm, -100000..100000
@@ -41,11 +44,16 @@ inline constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC};
 inline constexpr uint16_t kLowestPortBase = 0x100;
 inline constexpr uint16_t kHighestPortBase = 0xFFFD;
 
+// The time steps a trace may have (a VCD timescale of 1, 10 or 100 units).
+inline constexpr int64_t kTraceStepsNs[] = {1, 10, 100, 1000};
+inline constexpr int64_t kDefaultTraceStepNs = 100;
+
 struct BenchConfig {
   uint8_t subAddress = 0;
   uint16_t chipPort = 0x378;
   FaultSet faults;
   std::string tracePath;
+  int64_t traceStepNs = kDefaultTraceStepNs;
   std::string statePath;
   int32_t ppm = 0;
   DebugHook debug;  // not from the environment: set by whoever makes the bench

@@ -76,7 +76,15 @@ int FromBcd(uint8_t bcd) { return (bcd & 0x0F) + (bcd >> 4) * 10; }
 
 void Calendar::Set(const ClockSetting& setting, int64_t monotonicNs) {
   const int64_t seconds = FloorDiv(setting.civilNs, kNsPerSecond);
-  Load(seconds, setting.hours12, setting.secondsFlag, setting.weekdayShift);
+  if (setting.registers) {
+    registers_ = *setting.registers;
+    constexpr int64_t kCenturySeconds = kDaysPerCentury * kSecondsPerDay;
+    const int64_t since =
+        FloorMod(seconds - CivilSeconds() + kCenturySeconds / 2, kCenturySeconds) - kCenturySeconds / 2;
+    Advance(since);
+  } else {
+    Load(seconds, setting.hours12, setting.secondsFlag, setting.weekdayShift);
+  }
   secondStartNs_ = monotonicNs - (setting.civilNs - seconds * kNsPerSecond);
 }
 
@@ -90,6 +98,9 @@ ClockSetting Calendar::Setting(int64_t monotonicNs) {
   const int weekday = FromBcd(registers_[kWeekDay]);
   if (weekday >= 1 && weekday <= 7) {
     setting.weekdayShift = static_cast<int>(FloorMod(weekday - IsoWeekday(FloorDiv(seconds, kSecondsPerDay)), 7));
+  }
+  if (!Valid()) {
+    setting.registers = registers_;
   }
   return setting;
 }
@@ -172,28 +183,32 @@ void Calendar::Tick() {
 }
 
 void Calendar::Advance(int64_t seconds) {
+  // A clock off the calendar is back on it within a year of ticks (the year
+  // byte carries at the latest on 31 December).
+  while (seconds > 0 && (seconds <= kTickedSpanSeconds || !OnTheCalendar())) {
+    Tick();
+    --seconds;
+  }
   if (seconds <= 0) {
     return;
   }
-  if (seconds <= kTickedSpanSeconds || !Valid()) {
-    for (int64_t i = 0; i < seconds; ++i) {
-      Tick();
-    }
-    return;
-  }
+  const uint8_t hoursBit7 = registers_[kHours] & 0x80;
   const int64_t from = CivilSeconds();
   const int weekday = FromBcd(registers_[kWeekDay]);
   const int shift = static_cast<int>(FloorMod(weekday - IsoWeekday(FloorDiv(from, kSecondsPerDay)), 7));
   Load(from + seconds, (registers_[kHours] & kHours12Bit) != 0, (registers_[kSeconds] & kSecondsFlagBit) != 0, shift);
+  registers_[kHours] |= hoursBit7;
 }
 
-bool Calendar::Valid() const {
+bool Calendar::Valid() const { return (registers_[kHours] & 0x80) == 0 && OnTheCalendar(); }
+
+bool Calendar::OnTheCalendar() const {
   const auto& r = registers_;
   const uint8_t hours = r[kHours];
   const bool hours12 = (hours & kHours12Bit) != 0;
   const uint8_t hourBits = hours & (hours12 ? 0x1F : 0x3F);
-  if ((hours & 0x80) != 0 || !IsBcd(r[kSeconds] & 0x7F) || !IsBcd(r[kMinutes]) || !IsBcd(hourBits) ||
-      !IsBcd(r[kWeekDay]) || !IsBcd(r[kDay]) || !IsBcd(r[kMonth]) || !IsBcd(r[kYear])) {
+  if (!IsBcd(r[kSeconds] & 0x7F) || !IsBcd(r[kMinutes]) || !IsBcd(hourBits) || !IsBcd(r[kWeekDay]) || !IsBcd(r[kDay]) ||
+      !IsBcd(r[kMonth]) || !IsBcd(r[kYear])) {
     return false;
   }
   const int hour = FromBcd(hourBits);

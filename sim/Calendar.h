@@ -4,6 +4,13 @@
 // real chip; the tick handles 12/24-hour mode, AM/PM, month lengths, leap years
 // and the day of the week, and wraps from 31 Dec 2099 to 1 Jan 2000.
 //
+// A date or time outside the calendar (31 February, minute 75, a nibble above
+// 9) is neither refused nor corrected: the tick counts on from it as the
+// chip's counters do. Each field carries into the next when it reaches its
+// end or stands beyond it, so 31 Feb 23:59:59 becomes 1 Mar 00:00:00, and the
+// fields that do not carry keep their bytes. The clock is back on the
+// calendar after at most one carry of each field.
+//
 // Time is kept as the registers plus the moment (monotonic) at which the
 // current second began. Nothing ticks by itself: CatchUp applies the whole
 // seconds that have passed since then.
@@ -11,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace sim {
 
@@ -23,17 +31,25 @@ inline constexpr uint8_t kHoursPmBit = 0x20;      // hours in 12-hour mode: PM
 // (its two-digit year makes every fourth year a leap year).
 inline constexpr int64_t kDaysPerCentury = 36525;
 
+inline constexpr int kClockRegisterCount = 7;
+using ClockRegisters = std::array<uint8_t, kClockRegisterCount>;
+
 // The clock as the battery keeps it across runs.
 struct ClockSetting {
   int64_t civilNs = 0;   // the chip's time: ns since 1970-01-01 00:00:00 on its calendar
   bool hours12 = false;  // the hours register is in 12-hour mode
   bool secondsFlag = false;
   int weekdayShift = 0;  // chip's day of week minus the calendar's (ISO) day of week, 0..6
+  // Set when the registers hold no valid date and time: the bytes themselves
+  // as they stood at the second their fields add up to (which civilNs then
+  // counts from), so that they come back as written rather than rebuilt
+  // from civilNs.
+  std::optional<ClockRegisters> registers;
 };
 
 class Calendar {
  public:
-  static constexpr int kRegisterCount = 7;
+  static constexpr int kRegisterCount = kClockRegisterCount;
   enum Register { kSeconds = 0, kMinutes, kHours, kWeekDay, kDay, kMonth, kYear };
 
   // Saturday 2000-01-01 00:00:00 in 24-hour mode; the first second begins
@@ -41,11 +57,16 @@ class Calendar {
   explicit Calendar(int64_t monotonicNs = 0) : secondStartNs_(monotonicNs) {}
 
   // Puts the clock at the setting; the current second began at
-  // monotonicNs minus the sub-second part of the setting's time.
+  // monotonicNs minus the sub-second part of the setting's time. A setting
+  // with its registers takes them as they are, ticked on by the seconds
+  // from the time their fields add up to until the setting's time (taken
+  // within half a chip century either way: the battery keeps the time
+  // modulo one).
   void Set(const ClockSetting& setting, int64_t monotonicNs);
 
   // The clock as it stands at monotonicNs (after catching up). Registers that
-  // hold values outside the calendar count as the time their fields add up to.
+  // hold values outside the calendar count as the time their fields add up to,
+  // and come with the setting as they are.
   ClockSetting Setting(int64_t monotonicNs);
 
   // Applies every whole second that has passed by monotonicNs.
@@ -60,14 +81,17 @@ class Calendar {
   // One second later.
   void Tick();
 
-  // That many seconds later: long spans of a valid clock in one step, short
-  // ones (and any span of a clock holding invalid values) tick by tick.
+  // That many seconds later: short spans tick by tick, and so does a clock
+  // holding values outside the calendar until a carry brings it back; the
+  // rest of a long span goes in one step.
   void Advance(int64_t seconds);
 
   // True when the registers hold a real date and time in their mode.
   bool Valid() const;
 
  private:
+  // Valid, but for bit 7 of the hours register, which the tick keeps as it is.
+  bool OnTheCalendar() const;
   int64_t CivilSeconds() const;
   void Load(int64_t civilSeconds, bool hours12, bool secondsFlag, int weekdayShift);
 

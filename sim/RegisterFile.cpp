@@ -9,12 +9,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-RegisterFile::RegisterFile(int64_t powerOnNs) : powerOnNs_(powerOnNs), calendar_(powerOnNs) {}
+uint32_t CounterCounts(int64_t fromNs, int64_t toNs) {
+  // Taken modulo 2^32 by the conversion; a moment before the start counts none.
+  return toNs > fromNs ? static_cast<uint32_t>((toNs - fromNs) / kCounterTickNs) : 0;
+}
+
+RegisterFile::RegisterFile(int64_t powerOnNs)
+    : powerOnNs_(powerOnNs), calendar_(powerOnNs), counterBaseNs_(powerOnNs) {}
 
 void RegisterFile::Latch(int64_t monotonicNs) {
   calendar_.CatchUp(monotonicNs);
   const int64_t upNs = monotonicNs - powerOnNs_;
-  counter_ = static_cast<uint32_t>(upNs / kNsPerSecond);
+  counter_ = counterBase_ + CounterCounts(counterBaseNs_, monotonicNs);
   const double phase = 2.0 * kPi * static_cast<double>(upNs % (kTemperatureDriftPeriodSeconds * kNsPerSecond)) /
                        static_cast<double>(kTemperatureDriftPeriodSeconds * kNsPerSecond);
   temperature_ = static_cast<uint16_t>(kRoomTemperature + std::lround(kTemperatureDriftAmplitude * std::sin(phase)));
@@ -62,6 +68,7 @@ BatteryState RegisterFile::Battery(int64_t monotonicNs) {
   battery.clock = calendar_.Setting(monotonicNs);
   battery.control = control_;
   battery.ram = ram_;
+  battery.counter = counterBase_ + CounterCounts(counterBaseNs_, monotonicNs);
   return battery;
 }
 
@@ -69,6 +76,8 @@ void RegisterFile::Restore(const BatteryState& battery, int64_t monotonicNs) {
   calendar_.Set(battery.clock, monotonicNs);
   control_ = battery.control;
   ram_ = battery.ram;
+  counterBase_ = battery.counter;
+  counterBaseNs_ = monotonicNs;
 }
 
 }  // namespace sim

@@ -4,7 +4,11 @@
 //   8..63   RAM, 56 bytes
 //   64, 65  temperature in hundredths of a degree, big-endian: 25.00 (0x09C4)
 //           at power-up, drifting by up to 0.25 in a ten-minute sine
-//   66..69  counter, 32-bit big-endian: whole seconds since power-up
+//   66..69  the accumulative counter, 32-bit big-endian: one count per 6 ns
+//           of the chip's running time (on its crystal), wrapping from
+//           0xFFFFFFFF to 0 about every 25.8 s; it starts at 0 on a fresh
+//           chip and is kept by the battery, so it goes on from where it
+//           stood (the time the chip spends without a bench does not count)
 // 64..69 are read-only; writes to them are ignored.
 //
 // Reads see the clock, temperature and counter as they stood at the last
@@ -32,18 +36,24 @@ inline constexpr int kFirstReadOnly = 64;
 inline constexpr uint16_t kRoomTemperature = 2500;     // 25.00 degrees
 inline constexpr int kTemperatureDriftAmplitude = 25;  // 0.25 degrees
 inline constexpr int64_t kTemperatureDriftPeriodSeconds = 600;
+inline constexpr int64_t kCounterTickNs = 6;
+
+// The counter counts of 6 ns between two moments, modulo 2^32.
+uint32_t CounterCounts(int64_t fromNs, int64_t toNs);
 
 // What the battery keeps while the bench is off.
 struct BatteryState {
   ClockSetting clock;
   uint8_t control = 0;
   std::array<uint8_t, kRamSize> ram{};
+  uint32_t counter = 0;
 };
 
 class RegisterFile {
  public:
-  // powerOnNs: the monotonic time the chip came up; the counter and the
-  // temperature drift run from it. The clock starts at 2000-01-01 00:00:00.
+  // powerOnNs: the monotonic time the chip came up; the counter (from 0) and
+  // the temperature drift run from it. The clock starts at 2000-01-01
+  // 00:00:00.
   explicit RegisterFile(int64_t powerOnNs);
 
   void Latch(int64_t monotonicNs);
@@ -63,6 +73,8 @@ class RegisterFile {
  private:
   int64_t powerOnNs_;
   Calendar calendar_;
+  uint32_t counterBase_ = 0;  // the counter at counterBaseNs_
+  int64_t counterBaseNs_;
   uint8_t control_ = 0;
   std::array<uint8_t, kRamSize> ram_{};
   uint16_t temperature_ = kRoomTemperature;

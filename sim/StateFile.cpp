@@ -22,6 +22,8 @@ constexpr const char* kVersionLine = "horalux-sim-state 1";
 constexpr size_t kMaxStateBytes = 4096;
 
 const char* const kKeys[] = {"clock-offset-ns", "hours-12", "seconds-flag", "weekday-shift", "control", "ram"};
+// Keys a file from before they were kept does without.
+const char* const kOptionalKeys[] = {"counter", "clock-registers"};
 
 std::string Hex(const uint8_t* bytes, size_t count) {
   static const char kDigits[] = "0123456789abcdef";
@@ -180,7 +182,11 @@ std::string FormatState(const StoredState& given) {
       << "seconds-flag " << (state.secondsFlag ? 1 : 0) << "\n"
       << "weekday-shift " << state.weekdayShift << "\n"
       << "control " << Hex(&state.control, 1) << "\n"
-      << "ram " << Hex(state.ram.data(), state.ram.size()) << "\n";
+      << "ram " << Hex(state.ram.data(), state.ram.size()) << "\n"
+      << "counter " << state.counter << "\n";
+  if (state.clockRegisters) {
+    out << "clock-registers " << Hex(state.clockRegisters->data(), state.clockRegisters->size()) << "\n";
+  }
   return out.str();
 }
 
@@ -214,12 +220,17 @@ bool ParseState(const std::string& text, StoredState& state) {
     for (const char* k : kKeys) {
       known = known || key == k;
     }
+    for (const char* k : kOptionalKeys) {
+      known = known || key == k;
+    }
     if (!known || !values.emplace(key, line.substr(space + 1)).second) {
       return false;
     }
   }
-  if (values.size() != std::size(kKeys)) {
-    return false;
+  for (const char* k : kKeys) {
+    if (values.count(k) == 0) {
+      return false;
+    }
   }
 
   StoredState parsed;
@@ -231,6 +242,20 @@ bool ParseState(const std::string& text, StoredState& state) {
     return false;
   }
   parsed.weekdayShift = static_cast<int>(shift);
+  if (values.count("counter") != 0) {
+    int64_t counter = 0;
+    if (!ParseInt64(values["counter"], counter) || counter < 0 || counter > UINT32_MAX) {
+      return false;
+    }
+    parsed.counter = static_cast<uint32_t>(counter);
+  }
+  if (values.count("clock-registers") != 0) {
+    ClockRegisters registers{};
+    if (!ParseHex(values["clock-registers"], registers.data(), registers.size())) {
+      return false;
+    }
+    parsed.clockRegisters = registers;
+  }
   WithinHalfACentury(parsed);
   state = parsed;
   return true;

@@ -7,6 +7,8 @@
 //   weekday-shift 0
 //   control 00
 //   ram 0000...00
+//   counter 0
+//   clock-registers 00000003310224
 //
 // clock-offset-ns is the chip's time minus the host's UTC time, in
 // nanoseconds (so the chip, like one on a battery, does not follow the host's
@@ -14,8 +16,14 @@
 // hundred of its years, so the offset is kept within half of that either way
 // (which fits any int64_t) and weekday-shift (0..6), how far the chip's day of
 // week runs ahead of the calendar's, makes up for the days moved. control is
-// one byte and ram 56 bytes, in hex. Every key appears exactly once, in any
-// order; lines may end in CR LF.
+// one byte and ram 56 bytes, in hex. counter is the accumulative counter
+// (registers 66..69) in decimal, 0..4294967295, as it stood at the save.
+// clock-registers, the clock's registers 0..6 in hex, is there only when they
+// hold no valid date and time: they are kept as they are, and the offset
+// counts from the time their fields add up to. Each key appears once, in any
+// order; counter and clock-registers may be missing (a file from before they
+// were kept: the counter starts at 0, the clock comes from the offset); lines
+// may end in CR LF.
 //
 // Only a regular file, or a path that names nothing yet, is a state file; it
 // is replaced atomically (a new file created exclusively in the same folder,
@@ -23,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sim/RegisterFile.h"
@@ -37,6 +46,8 @@ struct StoredState {
   int weekdayShift = 0;
   uint8_t control = 0;
   std::array<uint8_t, kRamSize> ram{};
+  uint32_t counter = 0;
+  std::optional<ClockRegisters> clockRegisters;
 };
 
 // Both bring the clock offset within half a chip century of the host's time.

@@ -18,6 +18,22 @@ char IdOf(Line line) { return static_cast<char>('!' + static_cast<int>(line)); }
 
 std::string ValueChange(Line line, bool high) { return std::string(1, high ? '1' : '0') + IdOf(line) + "\n"; }
 
+// The VCD timescale of a step, or "" for one a VCD cannot have.
+std::string Timescale(int64_t stepNs) {
+  switch (stepNs) {
+    case 1:
+      return "1ns";
+    case 10:
+      return "10ns";
+    case 100:
+      return "100ns";
+    case 1000:
+      return "1us";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 VcdWriter::~VcdWriter() {
@@ -27,7 +43,13 @@ VcdWriter::~VcdWriter() {
   }
 }
 
-bool VcdWriter::Open(const std::string& path, int64_t originNs, bool sclHigh, bool sdaHigh, std::string& error) {
+bool VcdWriter::Open(const std::string& path, int64_t originNs, int64_t stepNs, bool sclHigh, bool sdaHigh,
+                     std::string& error) {
+  const std::string timescale = Timescale(stepNs);
+  if (timescale.empty()) {
+    error = "trace time step of " + std::to_string(stepNs) + " ns: not 1, 10, 100 or 1000";
+    return false;
+  }
   // Like the state file: no link is followed, a FIFO or a device is never
   // waited on or written to; only a regular file or a new one is a trace.
   int lstatError = 0;
@@ -57,13 +79,16 @@ bool VcdWriter::Open(const std::string& path, int64_t originNs, bool sclHigh, bo
     return false;
   }
   originNs_ = originNs;
-  lastNs_ = 0;
+  stepNs_ = stepNs;
+  lastStep_ = 0;
   ended_ = false;  // the levels at #0 count as the first change
   trailerOffset_ = -1;
 
   std::string header =
       "$version horalux simulated bench $end\n"
-      "$timescale 1ns $end\n"
+      "$timescale " +
+      timescale +
+      " $end\n"
       "$scope module bus $end\n";
   for (const WireRow& row : kAdapterWiring) {
     header += std::string("$var wire 1 ") + IdOf(row.line) + " " + row.name + " $end\n";
@@ -84,11 +109,12 @@ void VcdWriter::Change(int64_t monotonicNs, Line line, bool high) {
   if (file_ == nullptr) {
     return;
   }
-  int64_t ns = monotonicNs - originNs_;
-  if (ns <= lastNs_) {
-    ns = lastNs_ + 1;
+  const int64_t sinceNs = monotonicNs - originNs_;
+  int64_t step = sinceNs >= 0 ? sinceNs / stepNs_ : 0;
+  if (step <= lastStep_) {
+    step = lastStep_ + 1;
   }
-  lastNs_ = ns;
+  lastStep_ = step;
   ended_ = false;
   if (trailerOffset_ >= 0) {
     // The new change is longer than the trailer it overwrites ("#t\n" with a
@@ -98,7 +124,7 @@ void VcdWriter::Change(int64_t monotonicNs, Line line, bool high) {
     }
     trailerOffset_ = -1;
   }
-  Put("#" + std::to_string(ns) + "\n" + ValueChange(line, high));
+  Put("#" + std::to_string(step) + "\n" + ValueChange(line, high));
 }
 
 bool VcdWriter::Flush() {
@@ -106,10 +132,10 @@ bool VcdWriter::Flush() {
     return true;
   }
   if (!ended_) {
-    ++lastNs_;
+    ++lastStep_;
     ended_ = true;
     trailerOffset_ = std::ftell(file_);
-    Put("#" + std::to_string(lastNs_) + "\n");
+    Put("#" + std::to_string(lastStep_) + "\n");
   }
   if (std::fflush(file_) != 0) {
     failed_ = true;

@@ -89,8 +89,9 @@ const std::string kPattern = FromHex(kRamHex);
 const char kNone[] = "^$";
 const char kAny[] = "";
 
-// The dump of the known state (seconds and the counter move, the temperature
-// drifts slowly; everything else is fixed).
+// The dump of the known state (seconds and the counter move, the counter by
+// one count per 6 ns of every run, the temperature drifts slowly; everything
+// else is fixed).
 const char kKnownDump[] =
     R"(^     0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F    0123456789ABCDEF
 00: 0[0-9] 34 72 03 15 05 24 A5 48 6F 72 61 6C 75 78 20    \.4r\.\.\.\$\.Horalux[ ]
@@ -103,14 +104,14 @@ Date \(dd/MM/yyyy\):  15/05/2024
 Day of week:        3 \(Wednesday\)
 Control:            10100101 \(0xA5\)
 Temperature:        2[45]\.[0-9]{2}
-Accumulative:       [0-9]+ \(S 0, mS 0, uS 0\)
+Accumulative:       [0-9]+ \(S [0-9]+, mS [0-9]+, uS [0-9]+\)
 $)";
 
 const char kKnownJson[] =
     R"(^\{"port":"378","sub":0,"address":"0xD0","registers":\[[0-9]+,52,114,3,21,5,36,165,72,111,114,97,108,117,120,32,)"
-    R"(82,65,77,.*,0,0,90,9,[0-9]+,0,0,0,[0-9]+\],"time":"12:34:0[0-9]","hours12":true,"pm":true,"date":"15/05/2024",)"
-    R"("weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,"counter_s":0,"counter_ms":0,)"
-    R"("counter_us":0\}
+    R"(82,65,77,.*,0,0,90,9,[0-9]+(,[0-9]+){4}\],"time":"12:34:0[0-9]","hours12":true,"pm":true,)"
+    R"("date":"15/05/2024","weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,)"
+    R"("counter_s":[0-9]+,"counter_ms":[0-9]+,"counter_us":[0-9]+\}
 $)";
 
 // What the result table says of -1, as a pattern.

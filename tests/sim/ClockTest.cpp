@@ -85,6 +85,40 @@ TEST(ChipClock, RollsOverOneSecondLater) {
   }
 }
 
+// A date or time off the calendar stays as written; the tick counts on from
+// it, and a field carries when it reaches its end or stands beyond it.
+TEST(ChipClock, KeepsADateOffTheCalendarUntilItsFieldsCarry) {
+  struct Case {
+    const char* name;
+    Clock7 written;
+    int64_t seconds;
+    Clock7 after;
+  };
+  const Case cases[] = {
+      {"31 Feb kept", {0x10, 0x20, 0x08, 3, 0x31, 0x02, 0x24}, 3600, {0x10, 0x20, 0x09, 3, 0x31, 0x02, 0x24}},
+      {"31 Feb carries at midnight",
+       {0x59, 0x59, 0x23, 3, 0x31, 0x02, 0x23},
+       1,
+       {0x00, 0x00, 0x00, 4, 0x01, 0x03, 0x23}},
+      {"30 Feb 2024 carries", {0x59, 0x59, 0x23, 3, 0x30, 0x02, 0x24}, 1, {0x00, 0x00, 0x00, 4, 0x01, 0x03, 0x24}},
+      {"31 Apr kept", {0x00, 0x00, 0x12, 1, 0x31, 0x04, 0x24}, 60, {0x00, 0x01, 0x12, 1, 0x31, 0x04, 0x24}},
+      {"day 00 to 01", {0x59, 0x59, 0x23, 1, 0x00, 0x05, 0x24}, 1, {0x00, 0x00, 0x00, 2, 0x01, 0x05, 0x24}},
+      {"month 13 to January", {0x59, 0x59, 0x23, 1, 0x31, 0x13, 0x24}, 1, {0x00, 0x00, 0x00, 2, 0x01, 0x01, 0x25}},
+      {"minute 75 carries", {0x59, 0x75, 0x10, 1, 0x05, 0x05, 0x24}, 1, {0x00, 0x00, 0x11, 1, 0x05, 0x05, 0x24}},
+      {"hour 25 carries", {0x59, 0x59, 0x25, 1, 0x05, 0x05, 0x24}, 1, {0x00, 0x00, 0x00, 2, 0x06, 0x05, 0x24}},
+      {"BCD day 1A kept", {0x00, 0x00, 0x12, 1, 0x1A, 0x05, 0x24}, 1, {0x01, 0x00, 0x12, 1, 0x1A, 0x05, 0x24}},
+      {"weekday 0 kept", {0x00, 0x00, 0x12, 0, 0x05, 0x05, 0x24}, 1, {0x01, 0x00, 0x12, 0, 0x05, 0x05, 0x24}},
+      {"year A5 kept", {0x00, 0x00, 0x12, 1, 0x05, 0x05, 0xA5}, 86400, {0x00, 0x00, 0x12, 2, 0x06, 0x05, 0xA5}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.SetClock(c.written);
+    EXPECT_EQ(f.ReadClock(), c.written) << c.name;
+    f.clock->AdvanceSeconds(c.seconds);
+    EXPECT_EQ(f.ReadClock(), c.after) << c.name;
+  }
+}
+
 TEST(ChipClock, WritingSecondsRestartsTheSecondOtherRegistersDoNot) {
   Fixture f;
   f.clock->AdvanceNs(700 * kMs);
@@ -103,6 +137,8 @@ TEST(ChipClock, LongSpansAgreeWithTickingSecondBySecond) {
       {0x50, 0x59, 0x71, 2, 0x28, 0x02, 0x96},  // 11:59:50 PM, 28 Feb 2096, 12-hour
       {0x00, 0x00, 0x00, 3, 0x30, 0x12, 0x99},  // 30 Dec 2099: across the wrap to 2000
       {0xA3, 0x17, 0x08, 7, 0x01, 0x01, 0x24},  // seconds flag set, weekday off the calendar
+      {0x10, 0x00, 0x12, 5, 0x31, 0x02, 0x23},  // 31 Feb: ticked until it carries, then one step
+      {0x10, 0x00, 0x89, 5, 0x05, 0x05, 0x23},  // bit 7 of the hours register, which the tick keeps
   };
   const int64_t spans[] = {2 * 86400 + 1, 3 * 86400 + 3599, 9 * 86400 + 7};
   for (const Clock7& start : starts) {
@@ -113,7 +149,6 @@ TEST(ChipClock, LongSpansAgreeWithTickingSecondBySecond) {
         jumped.Write(reg, start[reg], 0);
         ticked.Write(reg, start[reg], 0);
       }
-      ASSERT_TRUE(jumped.Valid());
       jumped.Advance(span);
       for (int64_t i = 0; i < span; ++i) {
         ticked.Tick();
@@ -136,14 +171,29 @@ TEST(ChipClock, MultiByteReadSeesTheClockAsAtItsStart) {
   EXPECT_EQ(slow.Read(0xD0, 0, 7), (Bytes{0x00, 0x00, 0x00, 1, 0x01, 0x01, 0x25}));
 }
 
-TEST(ChipCounter, CountsWholeSecondsBigEndian) {
-  Fixture f;
-  TestMaster master(f.bench);
-  EXPECT_EQ(master.Read(0xD0, 66, 4), (Bytes{0, 0, 0, 0}));
-  f.clock->AdvanceNs(2999 * kMs);
-  EXPECT_EQ(master.Read(0xD0, 66, 4), (Bytes{0, 0, 0, 2}));
-  f.clock->AdvanceSeconds(0x01020304 - 2);
-  EXPECT_EQ(master.Read(0xD0, 66, 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
+// One count per 6 ns of the chip's running time, big-endian, wrapping at
+// 32 bits (every 6 x 2^32 ns, about 25.8 s).
+TEST(ChipCounter, CountsSixNanosecondsBigEndianAndWraps) {
+  struct Case {
+    int64_t afterNs;
+    Bytes counter;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0, 0}},
+      {5, {0, 0, 0, 0}},
+      {6, {0, 0, 0, 1}},
+      {6 * 0x01020304LL + 5, {0x01, 0x02, 0x03, 0x04}},
+      {1000000000, {0x09, 0xEF, 0x21, 0xAA}},  // 166666666 counts in a second
+      {6 * 0xFFFFFFFFLL, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {6 * 0x100000000LL, {0, 0, 0, 0}},
+      {6 * 0x100000002LL, {0, 0, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TestMaster master(f.bench);
+    f.clock->AdvanceNs(c.afterNs);
+    EXPECT_EQ(master.Read(0xD0, 66, 4), c.counter) << c.afterNs << " ns";
+  }
 }
 
 TEST(ChipTemperature, StartsAtRoomTemperatureAndDriftsALittle) {

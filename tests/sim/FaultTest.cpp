@@ -212,6 +212,7 @@ TEST(BenchConfig, ReadsEveryVariable) {
                                                 {"WIRELINK_SIM_PORT", "0x3bc"},
                                                 {"WIRELINK_SIM_FAULT", "flaky=4"},
                                                 {"WIRELINK_SIM_TRACE", "/tmp/t.vcd"},
+                                                {"WIRELINK_SIM_TRACE_STEP_NS", "1000"},
                                                 {"WIRELINK_SIM_STATE", "/tmp/s"}}),
                                     config, error))
       << error;
@@ -219,14 +220,17 @@ TEST(BenchConfig, ReadsEveryVariable) {
   EXPECT_EQ(config.chipPort, 0x3BC);
   EXPECT_EQ(config.faults.flakyEvery, 4u);
   EXPECT_EQ(config.tracePath, "/tmp/t.vcd");
+  EXPECT_EQ(config.traceStepNs, 1000);
   EXPECT_EQ(config.statePath, "/tmp/s");
 
-  ASSERT_TRUE(
-      sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_PORT", ""}, {"WIRELINK_SIM_SUBADDRESS", ""}}), config, error));
+  ASSERT_TRUE(sim::ParseBenchConfig(
+      LookupFrom({{"WIRELINK_SIM_PORT", ""}, {"WIRELINK_SIM_SUBADDRESS", ""}, {"WIRELINK_SIM_TRACE_STEP_NS", ""}}),
+      config, error));
   EXPECT_EQ(config.subAddress, 0) << "unset or empty: the defaults";
   EXPECT_EQ(config.chipPort, 0x378);
   EXPECT_EQ(config.faults.flakyEvery, 0u);
   EXPECT_EQ(config.tracePath, "");
+  EXPECT_EQ(config.traceStepNs, 100) << "10 MHz";
   EXPECT_EQ(config.statePath, "");
 }
 
@@ -288,6 +292,12 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_FAULT", "absent,stuck-sda", "'absent'"},
       {"WIRELINK_SIM_FAULT", "interrupted-read=3", "'interrupted-read=3'"},
       {"WIRELINK_SIM_FAULT", "absent,interrupted-read", "'absent'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "0", "'0'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "50", "'50'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "10000", "'10000'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "100ns", "'100ns'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "0100", "'0100'"},
+      {"WIRELINK_SIM_TRACE_STEP_NS", "-1", "'-1'"},
   };
   for (const Case& c : cases) {
     sim::BenchConfig config;

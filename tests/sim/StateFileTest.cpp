@@ -110,6 +110,11 @@ TEST(StateFile, UnparsableFileIsMovedAsideAndTheChipStartsFresh) {
       valid.substr(0, valid.find("clock")) + "clock-offset-ns 9223372036854775808\n" +
           valid.substr(valid.find("hours")),
       valid.substr(0, valid.find("clock")) + "clock-offset-ns -\n" + valid.substr(valid.find("hours")),
+      valid.substr(0, valid.find("counter")) + "counter 4294967296\n",
+      valid.substr(0, valid.find("counter")) + "counter -1\n",
+      valid.substr(0, valid.find("counter")) + "counter 0x10\n",
+      valid + "clock-registers 000000033102\n",  // six registers of seven
+      valid + "clock-registers 00000003310224\nclock-registers 00000003310224\n",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -196,15 +201,11 @@ TEST(StateFile, SecondCorruptFileKeepsTheFirstCopy) {
 }
 
 // The clock far from the host's in either direction, and a year byte the
-// calendar does not know: everything the battery keeps comes back.
+// calendar does not know: everything the battery keeps comes back, the
+// registers as they were written.
 TEST(StateFile, KeepsTheBatteryWhateverTheChipsYear) {
-  struct Case {
-    uint8_t year;
-    uint8_t yearRead;  // an invalid year counts as the year its digits add up to
-  };
-  const Case cases[] = {{0x00, 0x00}, {0x58, 0x58}, {0x60, 0x60}, {0x99, 0x99}, {0xA5, 0x05}, {0xFF, 0x65}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "year byte 0x" << std::hex << int{c.year});
+  for (const uint8_t year : {0x00, 0x58, 0x60, 0x99, 0xA5, 0xFF}) {
+    SCOPED_TRACE(testing::Message() << "year byte 0x" << std::hex << int{year});
     TempDir dir;
     const std::string path = dir.File("chip.state");
     {
@@ -213,7 +214,7 @@ TEST(StateFile, KeepsTheBatteryWhateverTheChipsYear) {
       TestMaster master(bench);
       ASSERT_TRUE(master.Write(0xD0, 8, RamPattern()));
       // 10:20:30 PM in 12-hour mode, day of week 5, 14 March.
-      ASSERT_TRUE(master.Write(0xD0, 0, {0x30, 0x20, 0x70, 0x05, 0x14, 0x03, c.year, 0x93}));
+      ASSERT_TRUE(master.Write(0xD0, 0, {0x30, 0x20, 0x70, 0x05, 0x14, 0x03, year, 0x93}));
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"chip.state"}) << ReadText(path);
     auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns + kHourNs);
@@ -221,16 +222,86 @@ TEST(StateFile, KeepsTheBatteryWhateverTheChipsYear) {
     ASSERT_EQ(bench.SetupError(), "");
     TestMaster master(bench);
     EXPECT_EQ(master.Read(0xD0, 8, 56), RamPattern());
-    const Bytes clockRegisters = master.Read(0xD0, 0, 8).value_or(Bytes());
-    ASSERT_EQ(clockRegisters.size(), 8u);
-    EXPECT_EQ(Bytes(clockRegisters.begin(), clockRegisters.begin() + 4), (Bytes{0x30, 0x20, 0x71, 0x05}));
-    if (c.year <= 0x99) {
-      EXPECT_EQ(Bytes(clockRegisters.begin() + 4, clockRegisters.end()), (Bytes{0x14, 0x03, c.year, 0x93}));
-    } else {
-      EXPECT_EQ(clockRegisters[6], c.yearRead);
-      EXPECT_EQ(clockRegisters[7], 0x93);
-    }
+    EXPECT_EQ(master.Read(0xD0, 0, 8), (Bytes{0x30, 0x20, 0x71, 0x05, 0x14, 0x03, year, 0x93}));
   }
+}
+
+// Registers off the calendar are kept as written, by the next run and by
+// another bench that shares the file, and tick on by the time between.
+TEST(StateFile, KeepsADateOffTheCalendarUntilItsFieldsCarry) {
+  struct Case {
+    const char* name;
+    Bytes written;  // registers 0..6
+    int64_t secondsLater;
+    Bytes read;
+  };
+  const Case cases[] = {
+      {"31 Feb an hour later", {0x10, 0x20, 0x08, 3, 0x31, 0x02, 0x24}, 3600, {0x10, 0x20, 0x09, 3, 0x31, 0x02, 0x24}},
+      {"31 Feb carried at midnight",
+       {0x30, 0x59, 0x23, 3, 0x31, 0x02, 0x23},
+       60,
+       {0x30, 0x00, 0x00, 4, 0x01, 0x03, 0x23}},
+      {"31 Feb 400 days later",
+       {0x00, 0x00, 0x00, 3, 0x31, 0x02, 0x23},
+       400 * 86400LL,
+       {0x00, 0x00, 0x00, 4, 0x03, 0x04, 0x24}},
+      {"minute 75", {0x00, 0x75, 0x10, 1, 0x05, 0x05, 0x24}, 30, {0x30, 0x75, 0x10, 1, 0x05, 0x05, 0x24}},
+      {"hours bit 7 a day later",
+       {0x00, 0x00, 0x92, 6, 0x15, 0x06, 0x24},
+       86400,
+       {0x00, 0x00, 0x92, 7, 0x16, 0x06, 0x24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("chip.state");
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+    {
+      sim::Bench writer(StateConfig(path), clock);
+      sim::Bench sharer(StateConfig(path), clock);  // another process on the same file
+      TestMaster master(writer);
+      ASSERT_TRUE(master.Write(0xD0, 0, c.written));
+      TestMaster other(sharer);
+      EXPECT_EQ(other.Read(0xD0, 0, 7), c.written);
+    }
+    EXPECT_EQ(ReadText(path).find("clock-registers ") != std::string::npos, true) << ReadText(path);
+    auto later = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns + c.secondsLater * 1000000000LL);
+    sim::Bench bench(StateConfig(path), later);
+    ASSERT_EQ(bench.SetupError(), "");
+    TestMaster master(bench);
+    EXPECT_EQ(master.Read(0xD0, 0, 7), c.read);
+  }
+}
+
+// The counter goes on from where the last run left it, without counting the
+// time between runs; a file from before the counter was kept starts it at 0.
+TEST(StateFile, KeepsTheCounter) {
+  TempDir dir;
+  const std::string path = dir.File("chip.state");
+  {
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+    sim::Bench bench(StateConfig(path), clock);
+    clock->AdvanceSeconds(1);  // 166666666 counts
+  }
+  auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns + kHourNs);
+  {
+    sim::Bench bench(StateConfig(path), clock);
+    TestMaster master(bench);
+    EXPECT_EQ(master.Read(0xD0, 66, 4), (Bytes{0x09, 0xEF, 0x21, 0xAA}));
+    clock->AdvanceNs(600);
+    EXPECT_EQ(master.Read(0xD0, 66, 4), (Bytes{0x09, 0xEF, 0x22, 0x0E}));
+  }
+  sim::StoredState stored;
+  ASSERT_TRUE(sim::ParseState(ReadText(path), stored));
+  EXPECT_EQ(stored.counter, 166666766u);
+
+  const std::string text = ReadText(path);
+  const size_t counterLine = text.find("counter ");
+  WriteText(path, text.substr(0, counterLine) + text.substr(text.find('\n', counterLine) + 1));
+  sim::Bench bench(StateConfig(path), clock);
+  ASSERT_EQ(bench.SetupError(), "");
+  EXPECT_EQ(bench.PeekChipRegister(69), 0);
+  EXPECT_EQ(bench.PeekChipRegister(2), 0x13) << "the clock from the offset, an hour on";
 }
 
 // Only a regular file is a state file: anything else at the path fails the

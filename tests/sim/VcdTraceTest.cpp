@@ -24,9 +24,10 @@ using simtest::TestMaster;
 
 constexpr int64_t kStepNs = 5000;  // 5 us per line change: 100 kHz half periods
 
-sim::BenchConfig TraceConfig(const std::string& path) {
+sim::BenchConfig TraceConfig(const std::string& path, int64_t stepNs = sim::kDefaultTraceStepNs) {
   sim::BenchConfig config = ConfigWith();
   config.tracePath = path;
+  config.traceStepNs = stepNs;
   return config;
 }
 
@@ -69,11 +70,56 @@ TEST(VcdTrace, HeaderNamesBothWires) {
   sim::Bench bench(TraceConfig(path), clock);
   bench.Flush();
   const std::string text = ReadText(path);
-  EXPECT_NE(text.find("$timescale 1ns $end"), std::string::npos);
   EXPECT_NE(text.find("$scope module bus $end"), std::string::npos);
   EXPECT_NE(text.find("$var wire 1 ! scl $end"), std::string::npos);
   EXPECT_NE(text.find("$var wire 1 \" sda $end"), std::string::npos);
   EXPECT_EQ(text.substr(text.find("#0")), "#0\n1!\n1\"\n#1\n");
+}
+
+// The timestamps count steps of the chosen size: a START whose SDA falls
+// 10 us after the trace began and its SCL 5 us later, then a STOP 5 us after
+// that, both of its changes in one instant: the second moves on by a step,
+// and so does the end timestamp.
+TEST(VcdTrace, TimestampsCountStepsOfTheChosenSize) {
+  struct Case {
+    int64_t stepNs;
+    const char* timescale;
+    int64_t sdaFalls;  // timestamps
+    int64_t sclFalls;
+    int64_t sclRises;
+  };
+  const Case cases[] = {
+      {1, "1ns", 10000, 15000, 20000},
+      {10, "10ns", 1000, 1500, 2000},
+      {100, "100ns", 100, 150, 200},
+      {1000, "1us", 10, 15, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timescale);
+    TempDir dir;
+    const std::string path = dir.File("t.vcd");
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+    sim::Bench bench(TraceConfig(path, c.stepNs), clock);
+    ASSERT_EQ(bench.SetupError(), "");
+    TestMaster timed(bench, 0x378, [&clock] { clock->AdvanceNs(kStepNs); });
+    timed.Start();
+    TestMaster instant(bench);
+    instant.Scl(true);
+    instant.Sda(true);  // a STOP in the same instant
+    bench.Flush();
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find(std::string("$timescale ") + c.timescale + " $end"), std::string::npos) << text;
+    EXPECT_EQ(CheckBody(SplitLines(text)),
+              (std::vector<int64_t>{c.sdaFalls, c.sclFalls, c.sclRises, c.sclRises + 1, c.sclRises + 2}));
+  }
+}
+
+TEST(VcdTrace, AStepAVcdCannotHaveIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("t.vcd");
+  auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+  sim::Bench bench(TraceConfig(path, 50), clock);
+  EXPECT_NE(bench.SetupError().find("50 ns"), std::string::npos) << bench.SetupError();
 }
 
 TEST(VcdTrace, EveryChangeHasItsOwnIncreasingRealTimestamp) {
@@ -87,10 +133,10 @@ TEST(VcdTrace, EveryChangeHasItsOwnIncreasingRealTimestamp) {
   const std::vector<int64_t> first = CheckBody(SplitLines(ReadText(path)));
   ASSERT_GT(first.size(), 50u);
   // START: SDA high and SCL high change nothing, SDA falls at the third step.
-  EXPECT_EQ(first[0], 2 * kStepNs);
-  EXPECT_EQ(first[1], 3 * kStepNs);
+  EXPECT_EQ(first[0], 2 * kStepNs / sim::kDefaultTraceStepNs);
+  EXPECT_EQ(first[1], 3 * kStepNs / sim::kDefaultTraceStepNs);
   // After a flush more changes follow in place of the end timestamp; those
-  // that come in one nanosecond (the clock standing still) are 1 ns apart.
+  // that come in one step (the clock standing still) are one step apart.
   TestMaster instant(bench);
   ASSERT_TRUE(instant.Write(0xD0, 0x10, {0x43}));
   bench.Flush();
@@ -153,19 +199,12 @@ std::vector<std::string> Decode(const std::string& vcd, const TempDir& dir) {
   return lines;
 }
 
+// The same transactions decode alike at every step: 5 us phases are 5000,
+// 50 and 5 steps.
 TEST(VcdTrace, SigrokDecodesTheTransactions) {
   if (!OnPath("sigrok-cli")) {
     GTEST_SKIP() << "sigrok-cli is not on PATH";
   }
-  TempDir dir;
-  const std::string path = dir.File("t.vcd");
-  auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
-  sim::Bench bench(TraceConfig(path), clock);
-  TestMaster master(bench, 0x378, [&clock] { clock->AdvanceNs(kStepNs); });
-  ASSERT_TRUE(master.Write(0xD0, 0x10, {0x42, 0x99}));
-  ASSERT_TRUE(master.Read(0xD0, 0x10, 2));
-  EXPECT_FALSE(master.Write(0xD4, 0x10, {}));
-  bench.Flush();
   const std::vector<std::string> expected = {
       "Start",
       "Write",
@@ -199,7 +238,19 @@ TEST(VcdTrace, SigrokDecodesTheTransactions) {
       "NACK",
       "Stop",
   };
-  EXPECT_EQ(Decode(path, dir), expected);
+  for (const int64_t stepNs : {int64_t{1}, sim::kDefaultTraceStepNs, int64_t{1000}}) {
+    SCOPED_TRACE(testing::Message() << stepNs << " ns per step");
+    TempDir dir;
+    const std::string path = dir.File("t.vcd");
+    auto clock = std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns);
+    sim::Bench bench(TraceConfig(path, stepNs), clock);
+    TestMaster master(bench, 0x378, [&clock] { clock->AdvanceNs(kStepNs); });
+    ASSERT_TRUE(master.Write(0xD0, 0x10, {0x42, 0x99}));
+    ASSERT_TRUE(master.Read(0xD0, 0x10, 2));
+    EXPECT_FALSE(master.Write(0xD4, 0x10, {}));
+    bench.Flush();
+    EXPECT_EQ(Decode(path, dir), expected);
+  }
 }
 
 }  // namespace
