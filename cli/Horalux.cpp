@@ -16,6 +16,8 @@ const Command kCommands[] = {
     {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
     {"get", "read one register: get REG", kGetHelp, RunGet},
     {"set", "write one register: set REG VALUE [-y]", kSetHelp, RunSet},
+    {"read", "raw read, one transaction, no retries: read REG COUNT", kReadHelp, RunRead},
+    {"write", "raw write, read back: write REG BYTE... [-y]", kWriteHelp, RunWrite},
     {"clock", "show, set (--set, --from-system), --compare or measure the --drift of the clock", kClockHelp, RunClock},
     {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},

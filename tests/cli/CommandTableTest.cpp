@@ -131,7 +131,8 @@ std::vector<Case> Cases() {
        {},
        {
            {"horalux --help", 0,
-            "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  clock .*\n  ram .*\n  selftest .*\n[\\s\\S]*"
+            "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  read .*\n  write .*\n  clock .*\n  ram .*\n  selftest "
+            ".*\n[\\s\\S]*"
             "--port HEX[\\s\\S]*--sub N[\\s\\S]*--retries N[\\s\\S]*--delay MS[\\s\\S]*--backend NAME[\\s\\S]*"
             "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be "
             "opened",
@@ -150,7 +151,7 @@ std::vector<Case> Cases() {
       {"rejects_bad_arguments_before_touching_the_bus",
        {},
        {
-           {"horalux read", 1, kNone, "^Error: unknown command 'read' \\(see horalux --help\\)\n$"},
+           {"horalux reed", 1, kNone, "^Error: unknown command 'reed' \\(see horalux --help\\)\n$"},
            {"horalux --fast dump", 1, kNone, "^Error: unknown option '--fast'"},
            {"horalux dump --hex", 1, kNone, "^Error: dump: unknown argument '--hex' \\(see horalux dump --help\\)\n$"},
            {"horalux dump --port 0", 1, kNone, "^Error: --port must be a port base, hexadecimal 100-FFFD \\(378, 3BC"},
@@ -384,6 +385,61 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_STATE=fresh horalux get 63", 0, "^0x5A\n$", kNone},
        }},
 
+      {"ram_through_standard_streams",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}, {"zeros.bin", std::string(56, '\0')}},
+       {
+           // The image alone goes to stdout, the report to stderr.
+           {"horalux ram --save - >saved.bin", 0, kNone,
+            "^Saved the RAM \\(registers 8-63, 56 bytes\\) to standard output\n$"},
+           {"cmp saved.bin pattern.bin", 0, kNone, kNone},
+           {"horalux ram --verify - <pattern.bin", 0, "matches standard input\n$", kNone},
+           // With the image on stdin there is nobody to answer the question.
+           {"horalux ram --load - <zeros.bin", 1, kNone,
+            "^Error: --load - reads the image from standard input, so I cannot ask; give -y to load it\n$"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+           {"horalux ram --load - -y <zeros.bin", 0, "^Loaded standard input into the RAM", kNone},
+           {"horalux ram --verify - <pattern.bin", 2, kNone,
+            "^Error: the RAM differs from standard input: 32 of 56 bytes differ, the first at register 0x08"},
+           {"head -c 10 zeros.bin | horalux ram --load - -y", 1, kNone,
+            "^Error: standard input holds 10 bytes; a RAM image is exactly 56 bytes"},
+       }},
+
+      {"raw_read_and_write",
+       {{"state", kKnownState}},
+       {
+           {"horalux read 8 8", 0, "^0x48 0x6F 0x72 0x61 0x6C 0x75 0x78 0x20\n$", kNone},
+           {"horalux read 0x3F 1 --json", 0, "^\\{\"register\":63,\"bytes\":\\[90\\]\\}\n$", kNone},
+           // The pointer wraps from the counter's last byte to the seconds.
+           {"horalux read 69 2", 0, "^0x[0-9A-F]{2} 0x0[0-9]\n$", kNone},
+           {"horalux write 0x10 1 2 0xFF -y", 0,
+            "^Wrote 0x01 0x02 0xFF to registers 0x10-0x12, read back and verified\n$", kNone},
+           {"horalux read 16 4", 0, "^0x01 0x02 0xFF 0x20\n$", kNone},
+           {"horalux write 7 0x5A -y", 0, "^Wrote 0x5A to register 0x07, read back and verified\n$", kNone},
+       }},
+
+      {"raw_commands_refuse_bad_input_and_report_failures",
+       {{"state", kKnownState}},
+       {
+           {"horalux read 8", 1, kNone, "^Error: read needs a register address and a count"},
+           {"horalux read 8 0", 1, kNone, "^Error: the count must be a number of registers \\(1-70\\)\n$"},
+           {"horalux read 8 71", 1, kNone, "^Error: the count must be a number"},
+           {"horalux read 70 1", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
+           {"horalux write 8", 1, kNone, "^Error: write needs a register address and at least one byte"},
+           {"horalux write 8 256 -y", 1, kNone, "^Error: value out of range \\(0-255\\)\n$"},
+           {"horalux write 62 1 2 3 -y", 1, kNone,
+            "^Error: 3 bytes from register 62 would reach register 64; registers 64-69 are read-only"},
+           {"horalux write 8 1", 1, kNone,
+            "^I will write 0x01 to register 0x08 of the device at 0xD0 on port 0x378\\.\nError: standard input is "
+            "not a terminal"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+           {"WIRELINK_SIM_FAULT=absent horalux read 0 1", 2, kNone,
+            "^Error: reading 1 register from 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
+           {"WIRELINK_SIM_FAULT=nack-addr horalux write 8 1 2 -y", 2, kNone,
+            "^Error: writing the registers 0x08-0x09 failed at register 0x08 of the device at 0xD0 on port "
+            "0x378: " NO_ACK_TEXT
+            "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
+       }},
+
       {"ram_refuses_files_that_are_not_56_bytes",
        {{"state", kKnownState},
         {"short.bin", std::string(55, '\x11')},
@@ -476,7 +532,7 @@ std::vector<Case> Cases() {
             "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=nack-data=3 horalux ram --load ones.bin -y", 2, kNone,
             "^Error: writing the RAM failed at register 0x0A of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
-            "; 2 of 56 bytes were acknowledged \\(registers 0x08-0x09\\), the RAM from register 0x0A on is not "
+            "; 2 of 56 bytes were acknowledged \\(registers 0x08-0x09\\); from register 0x0A on, no register is "
             "known to be written\n$"},
            {"horalux get 9", 0, "^0x11\n$", kNone},  // the bytes before the refused one are stored
            {"horalux get 10", 0, "^0x72\n$", kNone},
@@ -501,7 +557,7 @@ std::vector<Case> Cases() {
             "^Error: writing at address 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
             "^Error: writing the RAM failed at register 0x08 of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
-            "; no byte was acknowledged, the RAM from register 0x08 on is not known to be written\n$"},
+            "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
