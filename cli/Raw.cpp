@@ -75,7 +75,8 @@ const char kWriteHelp[] =
 int RunRead(const CommonOptions& options, const Arguments& args) {
   RawArguments parsed;
   bool helped = false;
-  if (const int split = SplitArguments("read", kReadHelp, args, true, false, parsed, helped); split != kExitOk || helped) {
+  if (const int split = SplitArguments("read", kReadHelp, args, true, false, parsed, helped);
+      split != kExitOk || helped) {
     return split;
   }
   if (parsed.positional.size() != 2) {
@@ -136,8 +137,8 @@ int RunWrite(const CommonOptions& options, const Arguments& args) {
   char range[40];
   std::snprintf(range, sizeof range, first == last ? "register 0x%02X" : "registers 0x%02X-0x%02X",
                 static_cast<unsigned>(first), static_cast<unsigned>(last));
-  const std::string statement = "I will write " + HexBytes(bytes.data(), bytes.size()) + " to " + range + " of " +
-                                DeviceText(options) + ".";
+  const std::string statement =
+      "I will write " + HexBytes(bytes.data(), bytes.size()) + " to " + range + " of " + DeviceText(options) + ".";
   if (const int confirmed = ConfirmWrite(statement, parsed.assumeYes); confirmed != kExitOk) return confirmed;
 
   Bus bus(options);

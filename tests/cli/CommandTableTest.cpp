@@ -184,7 +184,7 @@ std::vector<Case> Cases() {
            {"horalux set 8 -y", 1, kNone, "^Error: set needs a register address and a value"},
            {"horalux clock --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
            {"horalux clock --compare --utc --set '2024-05-15 12:00:00'", 1, kNone,
-            "^Error: give at most one of --set, --from-system, --compare and --drift\n$"},
+            "^Error: give at most one of --set, --from-system, --compare, --to-system and --drift\n$"},
            {"horalux clock --set", 1, kNone, "^Error: --set needs a date and time"},
            {"horalux ram", 1, kNone, "^Error: ram needs exactly one of --save, --load and --verify"},
            {"horalux ram --save a.bin --verify b.bin", 1, kNone, "ram needs exactly one of"},
@@ -438,6 +438,18 @@ std::vector<Case> Cases() {
             "^Error: writing the registers 0x08-0x09 failed at register 0x08 of the device at 0xD0 on port "
             "0x378: " NO_ACK_TEXT
             "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
+       }},
+
+      {"clock_to_system_needs_root",
+       {},
+       {
+           {"if [ \"$(id -u)\" = 0 ]; then chmod 777 . && setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "horalux clock --to-system; else horalux clock --to-system; fi",
+            1, kNone,
+            "^Error: setting the system clock needs root \\(the CAP_SYS_TIME capability\\), as hwclock does: "
+            "Operation not permitted\n$"},
+           {"horalux clock --to-system --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
+           {"horalux clock --to-system --compare", 1, kNone, "^Error: give at most one of"},
        }},
 
       {"ram_refuses_files_that_are_not_56_bytes",
