@@ -17,6 +17,7 @@
 #include "Commands.h"
 #include "Display.h"
 #include "Drift.h"
+#include "DumpRecord.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -149,7 +150,7 @@ int ReadAtTick(Bus& bus, ClockRecord& ticked, int64_t& tickNs) {
   return kExitOk;
 }
 
-int Compare(const CommonOptions& options, bool utc) {
+int Compare(const CommonOptions& options, bool utc, bool json) {
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
   ClockRecord ticked{};
@@ -159,9 +160,15 @@ int Compare(const CommonOptions& options, bool utc) {
   const SystemTime system = ToSystemTime(tickNs, utc);
   const int64_t offsetNs = ChipSeconds(ticked) * kNsPerSecond - system.civilNs;
   char systemText[48];
-  std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d %02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
-                system.fields.tm_mon + 1, system.fields.tm_mday, system.fields.tm_hour, system.fields.tm_min,
-                system.fields.tm_sec, static_cast<int>(tickNs % kNsPerSecond / 1000000));
+  std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
+                system.fields.tm_mon + 1, system.fields.tm_mday, json ? 'T' : ' ', system.fields.tm_hour,
+                system.fields.tm_min, system.fields.tm_sec, static_cast<int>(tickNs % kNsPerSecond / 1000000));
+  if (json) {
+    std::printf("{\"offset_s\":%.3f,\"chip\":%s,\"system\":\"%s\",\"utc\":%s}\n",
+                static_cast<double>(offsetNs) / kNsPerSecond, chipops::ClockRecordJson(ticked).c_str(), systemText,
+                utc ? "true" : "false");
+    return kExitOk;
+  }
   std::printf("%+.3f seconds (chip %s, system %s%s)\n", static_cast<double>(offsetNs) / kNsPerSecond,
               ClockText(ticked).c_str(), systemText, utc ? " UTC" : "");
   return kExitOk;
@@ -198,11 +205,11 @@ int ToSystem(const CommonOptions& options, bool utc) {
 }  // namespace
 
 const char kClockHelp[] =
-    "Usage: horalux clock [options]\n"
+    "Usage: horalux clock [--json] [options]\n"
     "       horalux clock --set \"YYYY-MM-DD hh:mm:ss\" [--12h] [options]\n"
     "       horalux clock --set \"YYYY-MM-DD hh:mm:ss AM|PM\" [options]\n"
     "       horalux clock --from-system [--12h] [--utc] [options]\n"
-    "       horalux clock --compare [--utc] [options]\n"
+    "       horalux clock --compare [--utc] [--json] [options]\n"
     "       horalux clock --to-system [--utc] [options]\n"
     "       horalux clock --drift DURATION [--json] [--csv FILE] [--utc] [options]\n"
     "Without an action, prints the chip's time and date as YYYY-MM-DD hh:mm:ss\n"
@@ -223,7 +230,9 @@ const char kClockHelp[] =
     "                 prints the rate error in ppm with its uncertainty, the\n"
     "                 offset and the number of ticks; shows progress on a\n"
     "                 terminal; Ctrl+C ends it early and still reports\n"
-    "  --json         with --drift: print one JSON object instead\n"
+    "  --json         print one JSON object instead: the time and date alone\n"
+    "                 ({\"time\", \"hours12\", \"pm\", \"date\", \"weekday\"}, the date\n"
+    "                 as yyyy-MM-dd), or with --compare and --drift their results\n"
     "  --csv FILE     with --drift: write every read of the clock to FILE\n"
     "  --utc          use the system's UTC time instead of local time (the\n"
     "                 chip's time is UTC)\n";
@@ -284,8 +293,9 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
   if (actions > 1) {
     return Fail(kExitUsage, "give at most one of --set, --from-system, --compare, --to-system and --drift");
   }
-  if ((drift.json || !drift.csvPath.empty()) && action != Action::kDrift) {
-    return Fail(kExitUsage, "--json and --csv go with --drift");
+  if (!drift.csvPath.empty() && action != Action::kDrift) return Fail(kExitUsage, "--csv goes with --drift");
+  if (drift.json && action != Action::kShow && action != Action::kCompare && action != Action::kDrift) {
+    return Fail(kExitUsage, "--json goes with the time shown, --compare or --drift");
   }
   if (hours12 && action != Action::kSet && action != Action::kFromSystem) {
     return Fail(kExitUsage, "--12h goes with --set or --from-system");
@@ -302,7 +312,7 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     case Action::kFromSystem:
       return SetFromSystem(options, hours12, utc);
     case Action::kCompare:
-      return Compare(options, utc);
+      return Compare(options, utc, drift.json);
     case Action::kToSystem:
       return ToSystem(options, utc);
     case Action::kDrift:
@@ -317,7 +327,11 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
   if (!IsValidClock(record)) {
     return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(record).c_str());
   }
-  std::printf("%s\n", ClockText(record).c_str());
+  if (drift.json) {
+    std::printf("%s\n", chipops::ClockRecordJson(record).c_str());
+  } else {
+    std::printf("%s\n", ClockText(record).c_str());
+  }
   return kExitOk;
 }
 

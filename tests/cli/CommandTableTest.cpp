@@ -108,7 +108,7 @@ $)";
 
 const char kKnownJson[] =
     R"(^\{"port":"378","sub":0,"address":"0xD0","registers":\[[0-9]+,52,114,3,21,5,36,165,72,111,114,97,108,117,120,32,)"
-    R"(82,65,77,.*,0,0,90,9,[0-9]+,0,0,0,[0-9]+\],"time":"12:34:0[0-9]","hours12":true,"pm":true,"date":"15/05/2024",)"
+    R"(82,65,77,.*,0,0,90,9,[0-9]+,0,0,0,[0-9]+\],"time":"12:34:0[0-9]","hours12":true,"pm":true,"date":"2024-05-15",)"
     R"("weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,"counter_s":0,"counter_ms":0,)"
     R"("counter_us":0\}
 $)";
@@ -452,6 +452,25 @@ std::vector<Case> Cases() {
            {"horalux clock --to-system --compare", 1, kNone, "^Error: give at most one of"},
        }},
 
+      {"json_records_with_iso_dates",
+       {{"state", kKnownState}},
+       {
+           {"horalux get 7 --json", 0, "^\\{\"register\":7,\"value\":165\\}\n$", kNone},
+           {"horalux clock --json", 0,
+            "^\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,\"date\":\"2024-05-15\",\"weekday\":3\\}\n$",
+            kNone},
+           {"horalux clock --compare --utc --json", 0,
+            "^\\{\"offset_s\":-?[0-9]+\\.[0-9]{3},\"chip\":\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,"
+            "\"date\":\"2024-05-15\",\"weekday\":3\\},\"system\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{"
+            "2}\\."
+            "[0-9]{3}\",\"utc\":true\\}\n$",
+            kNone},
+           // Each is one JSON document a script can load.
+           {"for c in 'get 7' clock 'clock --compare' dump 'read 0 3'; do horalux $c --json | python3 -c 'import "
+            "json, sys; json.load(sys.stdin)' || exit 1; done",
+            0, kNone, kNone},
+       }},
+
       {"ram_refuses_files_that_are_not_56_bytes",
        {{"state", kKnownState},
         {"short.bin", std::string(55, '\x11')},
@@ -609,8 +628,9 @@ std::vector<Case> Cases() {
            {"horalux clock --drift 10x", 1, kNone, "^Error: --drift needs a duration"},
            {"horalux clock --drift 8d", 1, kNone, "^Error: --drift needs a duration"},
            {"horalux clock --drift", 1, kNone, "^Error: --drift needs a duration"},
-           {"horalux clock --json", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
-           {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
+           {"horalux clock --set '2024-05-15 12:00:00' --json", 1, kNone,
+            "^Error: --json goes with the time shown, --compare or --drift\n$"},
+           {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --csv goes with --drift\n$"},
            {"horalux clock --drift 1m --csv", 1, kNone, "^Error: --csv needs a file name\n$"},
            {"horalux clock --drift 1m --compare", 1, kNone, "^Error: give at most one of"},
            {"horalux clock --drift 1m --csv no/such/folder/x.csv", 1, kNone,
