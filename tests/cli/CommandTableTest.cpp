@@ -471,6 +471,13 @@ std::vector<Case> Cases() {
             0, kNone, kNone},
        }},
 
+      {"trace_option_writes_the_bench_wires",
+       {},
+       {
+           {"horalux get 7 --trace bus.vcd && grep -c 'wire 1' bus.vcd", 0, "^0x00\n2\n$", kNone},
+           {"horalux get 7 --trace", 1, kNone, "^Error: --trace needs a file name"},
+       }},
+
       {"ram_refuses_files_that_are_not_56_bytes",
        {{"state", kKnownState},
         {"short.bin", std::string(55, '\x11')},
