@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -35,6 +36,9 @@ int main(int argc, char* argv[]) {
   std::optional<TMessagesToStderr> messagesToStderr;
   if (!options.screenshotFile.isEmpty()) {
     messagesToStderr.emplace();
+  }
+  if (!options.traceFile.isEmpty()) {
+    qputenv("WIRELINK_SIM_TRACE", QFile::encodeName(options.traceFile));
   }
   if (!options.backend.isEmpty()) {
     qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());

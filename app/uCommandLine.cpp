@@ -15,7 +15,7 @@ const char ProgramVersion[] = HORALUX_VERSION_TEXT;
 
 QString HelpText() {
   return QStringLiteral(
-      "Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help\n"
+      "Usage: horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE] | --version | --help\n"
       "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
       "\n"
       "Options:\n"
@@ -24,6 +24,8 @@ QString HelpText() {
       "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
       "                      parallel-port device, the default), devport (/dev/port) or\n"
       "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
+      "  --trace FILE        Write the simulated bench's bus wires to FILE as a VCD\n"
+      "                      trace that PulseView opens. Sets WIRELINK_SIM_TRACE.\n"
       "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
       "                      main window to FILE (PNG) and exit. Needs no display;\n"
       "                      messages go to stderr instead of boxes. Exits with 1\n"
@@ -45,7 +47,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption version(QStringLiteral("version"));
   const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
   const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
-  parser.addOptions({help, version, backend, screenshot});
+  const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
+  parser.addOptions({help, version, backend, screenshot, trace});
 
   TCommandLine result;
   const auto usage = [&result](const QString& error) {
@@ -75,6 +78,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     if (!Backends.contains(result.options.backend)) {
       return usage(QStringLiteral("unknown back-end '%1' (use %2)")
                        .arg(result.options.backend, Backends.join(QStringLiteral(", "))));
+    }
+  }
+  if (parser.isSet(trace)) {
+    result.options.traceFile = parser.value(trace);
+    if (result.options.traceFile.isEmpty()) {
+      return usage(QStringLiteral("--trace needs a file name"));
     }
   }
   if (parser.isSet(screenshot)) {

@@ -1,6 +1,6 @@
 // uCommandLine: the program's command-line options.
 //
-//   horalux_demo [--backend NAME] [--screenshot FILE]
+//   horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE]
 //   horalux_demo --help | --version
 #ifndef UCOMMANDLINE_H
 #define UCOMMANDLINE_H
@@ -11,6 +11,7 @@
 struct TProgramOptions {
   QString backend;         // ppdev, devport or sim; empty: the environment decides
   QString screenshotFile;  // empty: run with the windows shown
+  QString traceFile;       // the simulated bench's VCD trace; empty: the environment decides
 };
 
 struct TCommandLine {

@@ -1,7 +1,11 @@
 // horalux clock: shows the chip's time and date; --set and --from-system
 // write them with the checks and register bytes of the program's Write time
-// and Write date; --compare measures the chip's offset from the system clock.
+// and Write date; --compare measures the chip's offset from the system clock
+// and --to-system sets the system clock from the chip.
 #include <time.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include "Commands.h"
 #include "Display.h"
 #include "Drift.h"
+#include "DumpRecord.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -112,10 +117,10 @@ int SetFromSystem(const CommonOptions& options, bool hours12, bool utc) {
   return WriteClock(bus, input);
 }
 
-int Compare(const CommonOptions& options, bool utc) {
-  Bus bus(options);
-  if (const int opened = bus.Open(); opened != kExitOk) return opened;
-
+// Reads the clock until its seconds tick: ticked then holds the new time,
+// and tickNs the system's time of the tick (between the starts of the last
+// two reads). kExitOk, or the exit code after a message.
+int ReadAtTick(Bus& bus, ClockRecord& ticked, int64_t& tickNs) {
   int64_t previousStartNs = SystemNowNs();
   ClockRecord first{};
   if (const int read = ReadClock(bus, first); read != kExitOk) return read;
@@ -126,8 +131,7 @@ int Compare(const CommonOptions& options, bool utc) {
   // The chip counts whole seconds: wait for its next tick, which lies
   // between the starts of the last two reads.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  ClockRecord ticked{};
-  int64_t tickNs = 0;
+  tickNs = 0;
   while (tickNs == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       return Fail(kExitBus, "the chip's clock is not running: it stayed at %s for over a second",
@@ -143,26 +147,70 @@ int Compare(const CommonOptions& options, bool utc) {
   if (!IsValidClock(ticked)) {
     return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(ticked).c_str());
   }
+  return kExitOk;
+}
+
+int Compare(const CommonOptions& options, bool utc, bool json) {
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  ClockRecord ticked{};
+  int64_t tickNs = 0;
+  if (const int read = ReadAtTick(bus, ticked, tickNs); read != kExitOk) return read;
 
   const SystemTime system = ToSystemTime(tickNs, utc);
   const int64_t offsetNs = ChipSeconds(ticked) * kNsPerSecond - system.civilNs;
   char systemText[48];
-  std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d %02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
-                system.fields.tm_mon + 1, system.fields.tm_mday, system.fields.tm_hour, system.fields.tm_min,
-                system.fields.tm_sec, static_cast<int>(tickNs % kNsPerSecond / 1000000));
+  std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
+                system.fields.tm_mon + 1, system.fields.tm_mday, json ? 'T' : ' ', system.fields.tm_hour,
+                system.fields.tm_min, system.fields.tm_sec, static_cast<int>(tickNs % kNsPerSecond / 1000000));
+  if (json) {
+    std::printf("{\"offset_s\":%.3f,\"chip\":%s,\"system\":\"%s\",\"utc\":%s}\n",
+                static_cast<double>(offsetNs) / kNsPerSecond, chipops::ClockRecordJson(ticked).c_str(), systemText,
+                utc ? "true" : "false");
+    return kExitOk;
+  }
   std::printf("%+.3f seconds (chip %s, system %s%s)\n", static_cast<double>(offsetNs) / kNsPerSecond,
               ClockText(ticked).c_str(), systemText, utc ? " UTC" : "");
+  return kExitOk;
+}
+
+// Sets the system clock from the chip, as hwclock --hctosys does: the time
+// is taken at a tick of the chip, so the system clock starts within a read
+// of the chip's second.
+int ToSystem(const CommonOptions& options, bool utc) {
+  Bus bus(options);
+  if (const int opened = bus.Open(); opened != kExitOk) return opened;
+  ClockRecord ticked{};
+  int64_t tickNs = 0;
+  if (const int read = ReadAtTick(bus, ticked, tickNs); read != kExitOk) {
+    std::fputs("The system clock was left as it is.\n", stderr);
+    return read;
+  }
+  const int64_t beforeNs = SystemNowNs();
+  const int64_t targetNs = SystemClockFromChip(ticked, tickNs, beforeNs, utc);
+  const timespec target{static_cast<time_t>(targetNs / kNsPerSecond), static_cast<long>(targetNs % kNsPerSecond)};
+  if (clock_settime(CLOCK_REALTIME, &target) != 0) {
+    const int error = errno;
+    if (error == EPERM) {
+      return Fail(kExitUsage, "setting the system clock needs root (the CAP_SYS_TIME capability), as hwclock does: %s",
+                  std::strerror(error));
+    }
+    return Fail(kExitUsage, "the system clock could not be set: %s", std::strerror(error));
+  }
+  std::printf("Set the system clock to the chip's %s (%s); it had been %+.3f seconds off\n", ClockText(ticked).c_str(),
+              utc ? "UTC" : "local time", static_cast<double>(beforeNs - targetNs) / kNsPerSecond);
   return kExitOk;
 }
 
 }  // namespace
 
 const char kClockHelp[] =
-    "Usage: horalux clock [options]\n"
+    "Usage: horalux clock [--json] [options]\n"
     "       horalux clock --set \"YYYY-MM-DD hh:mm:ss\" [--12h] [options]\n"
     "       horalux clock --set \"YYYY-MM-DD hh:mm:ss AM|PM\" [options]\n"
     "       horalux clock --from-system [--12h] [--utc] [options]\n"
-    "       horalux clock --compare [--utc] [options]\n"
+    "       horalux clock --compare [--utc] [--json] [options]\n"
+    "       horalux clock --to-system [--utc] [options]\n"
     "       horalux clock --drift DURATION [--json] [--csv FILE] [--utc] [options]\n"
     "Without an action, prints the chip's time and date as YYYY-MM-DD hh:mm:ss\n"
     "(with AM or PM when the chip is in 12-hour mode); exit 2 when the registers\n"
@@ -174,17 +222,23 @@ const char kClockHelp[] =
     "  --compare      prints the chip's offset from the system's local time in\n"
     "                 seconds (positive: the chip is ahead), measured at a tick\n"
     "                 of the chip; takes up to a second\n"
+    "  --to-system    sets the system clock from the chip at a tick of the\n"
+    "                 chip, as hwclock does (root); refused when the\n"
+    "                 registers hold no valid time and date\n"
     "  --drift DURATION  measures how fast the chip's clock runs against the\n"
     "                 system's over DURATION (30s, 10m, 1h; 5 s to 7 days) and\n"
     "                 prints the rate error in ppm with its uncertainty, the\n"
     "                 offset and the number of ticks; shows progress on a\n"
     "                 terminal; Ctrl+C ends it early and still reports\n"
-    "  --json         with --drift: print one JSON object instead\n"
+    "  --json         print one JSON object instead: the time and date alone\n"
+    "                 ({\"time\", \"hours12\", \"pm\", \"date\", \"weekday\"}, the date\n"
+    "                 as yyyy-MM-dd), or with --compare and --drift their results\n"
     "  --csv FILE     with --drift: write every read of the clock to FILE\n"
-    "  --utc          use the system's UTC time instead of local time\n";
+    "  --utc          use the system's UTC time instead of local time (the\n"
+    "                 chip's time is UTC)\n";
 
 int RunClock(const CommonOptions& options, const Arguments& args) {
-  enum class Action { kShow, kSet, kFromSystem, kCompare, kDrift } action = Action::kShow;
+  enum class Action { kShow, kSet, kFromSystem, kCompare, kToSystem, kDrift } action = Action::kShow;
   std::string setText;
   std::string durationText;
   DriftOptions drift;
@@ -224,6 +278,9 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     } else if (arg == "--compare") {
       action = Action::kCompare;
       ++actions;
+    } else if (arg == "--to-system") {
+      action = Action::kToSystem;
+      ++actions;
     } else if (arg == "--12h") {
       hours12 = true;
     } else if (arg == "--utc") {
@@ -233,15 +290,19 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     }
     ++i;
   }
-  if (actions > 1) return Fail(kExitUsage, "give at most one of --set, --from-system, --compare and --drift");
-  if ((drift.json || !drift.csvPath.empty()) && action != Action::kDrift) {
-    return Fail(kExitUsage, "--json and --csv go with --drift");
+  if (actions > 1) {
+    return Fail(kExitUsage, "give at most one of --set, --from-system, --compare, --to-system and --drift");
+  }
+  if (!drift.csvPath.empty() && action != Action::kDrift) return Fail(kExitUsage, "--csv goes with --drift");
+  if (drift.json && action != Action::kShow && action != Action::kCompare && action != Action::kDrift) {
+    return Fail(kExitUsage, "--json goes with the time shown, --compare or --drift");
   }
   if (hours12 && action != Action::kSet && action != Action::kFromSystem) {
     return Fail(kExitUsage, "--12h goes with --set or --from-system");
   }
-  if (utc && action != Action::kFromSystem && action != Action::kCompare && action != Action::kDrift) {
-    return Fail(kExitUsage, "--utc goes with --from-system, --compare or --drift");
+  if (utc && action != Action::kFromSystem && action != Action::kCompare && action != Action::kToSystem &&
+      action != Action::kDrift) {
+    return Fail(kExitUsage, "--utc goes with --from-system, --compare, --to-system or --drift");
   }
   drift.utc = utc;
 
@@ -251,7 +312,9 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     case Action::kFromSystem:
       return SetFromSystem(options, hours12, utc);
     case Action::kCompare:
-      return Compare(options, utc);
+      return Compare(options, utc, drift.json);
+    case Action::kToSystem:
+      return ToSystem(options, utc);
     case Action::kDrift:
       return MeasureDrift(options, drift);
     case Action::kShow:
@@ -264,7 +327,11 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
   if (!IsValidClock(record)) {
     return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(record).c_str());
   }
-  std::printf("%s\n", ClockText(record).c_str());
+  if (drift.json) {
+    std::printf("%s\n", chipops::ClockRecordJson(record).c_str());
+  } else {
+    std::printf("%s\n", ClockText(record).c_str());
+  }
   return kExitOk;
 }
 

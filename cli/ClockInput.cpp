@@ -57,4 +57,18 @@ SystemTime ToSystemTime(int64_t utcNs, bool utc) {
   return time;
 }
 
+int64_t FromCivilSeconds(int64_t civilSeconds, bool utc) {
+  if (utc) return civilSeconds;
+  const time_t civil = static_cast<time_t>(civilSeconds);
+  struct tm fields {};
+  gmtime_r(&civil, &fields);  // the civil fields, read on a calendar without offsets
+  fields.tm_isdst = -1;       // let the time zone's rules say whether summer time applies
+  return static_cast<int64_t>(mktime(&fields));
+}
+
+int64_t SystemClockFromChip(const udevice::ClockRecord& chip, int64_t tickNs, int64_t nowNs, bool utc) {
+  constexpr int64_t kNsPerSecond = 1000000000;
+  return FromCivilSeconds(chipops::RecordSeconds(chip), utc) * kNsPerSecond + (nowNs - tickNs);
+}
+
 }  // namespace horalux

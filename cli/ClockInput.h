@@ -40,4 +40,14 @@ struct SystemTime {
 
 SystemTime ToSystemTime(int64_t utcNs, bool utc);
 
+// The inverse: the moment, in seconds since 1970-01-01 00:00:00 UTC, at which
+// the system's civil time (local, or UTC) reads civilSeconds. A local time
+// that occurs twice or not at all around a change of summer time is resolved
+// as mktime(3) resolves it.
+int64_t FromCivilSeconds(int64_t civilSeconds, bool utc);
+
+// What to set the system clock to at nowNs (UTC nanoseconds) so that it
+// agrees with a chip whose seconds ticked to chip at tickNs.
+int64_t SystemClockFromChip(const udevice::ClockRecord& chip, int64_t tickNs, int64_t nowNs, bool utc);
+
 }  // namespace horalux

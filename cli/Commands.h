@@ -22,6 +22,8 @@ int RunClock(const CommonOptions& options, const Arguments& args);
 int RunRam(const CommonOptions& options, const Arguments& args);
 int RunSelftest(const CommonOptions& options, const Arguments& args);
 int RunPorts(const CommonOptions& options, const Arguments& args);
+int RunRead(const CommonOptions& options, const Arguments& args);
+int RunWrite(const CommonOptions& options, const Arguments& args);
 
 extern const char kDetectHelp[];
 extern const char kDumpHelp[];
@@ -31,6 +33,8 @@ extern const char kClockHelp[];
 extern const char kRamHelp[];
 extern const char kSelftestHelp[];
 extern const char kPortsHelp[];
+extern const char kReadHelp[];
+extern const char kWriteHelp[];
 
 // The common options' part of every help text.
 extern const char kCommonHelp[];

@@ -7,16 +7,23 @@
 namespace horalux {
 
 const char kGetHelp[] =
-    "Usage: horalux get REG [options]\n"
+    "Usage: horalux get REG [--json] [options]\n"
     "Reads register REG (0-69, decimal or 0x-hexadecimal) with retries and\n"
-    "prints its value as 0xNN.\n";
+    "prints its value as 0xNN.\n"
+    "  --json   one JSON object instead: {\"register\": REG, \"value\": N}\n";
 
 int RunGet(const CommonOptions& options, const Arguments& args) {
   Arguments positional;
+  bool json = false;
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") return PrintCommandHelp(kGetHelp);
-    if (arg.size() > 1 && arg[0] == '-') return UnknownArgument("get", arg);
-    positional.push_back(arg);
+    if (arg == "--json") {
+      json = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UnknownArgument("get", arg);
+    } else {
+      positional.push_back(arg);
+    }
   }
   if (positional.size() != 1) return Fail(kExitUsage, "get needs one register address (see horalux get --help)");
   int reg = 0;
@@ -27,7 +34,11 @@ int RunGet(const CommonOptions& options, const Arguments& args) {
   uint8_t value = 0;
   const int32_t read = bus.ReadWithRetries(reg, &value, 1);
   if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading the register", read);
-  std::printf("0x%02X\n", value);
+  if (json) {
+    std::printf("{\"register\":%d,\"value\":%u}\n", reg, value);
+  } else {
+    std::printf("0x%02X\n", value);
+  }
   return kExitOk;
 }
 

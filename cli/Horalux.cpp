@@ -16,6 +16,8 @@ const Command kCommands[] = {
     {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
     {"get", "read one register: get REG", kGetHelp, RunGet},
     {"set", "write one register: set REG VALUE [-y]", kSetHelp, RunSet},
+    {"read", "raw read, one transaction, no retries: read REG COUNT", kReadHelp, RunRead},
+    {"write", "raw write, read back: write REG BYTE... [-y]", kWriteHelp, RunWrite},
     {"clock", "show, set (--set, --from-system), --compare or measure the --drift of the clock", kClockHelp, RunClock},
     {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
@@ -78,6 +80,12 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
       exitCode = Fail(kExitUsage, "--delay must be milliseconds between read attempts (0-%d)", kMaxReadDelayMs);
     }
     options.readDelayMs = static_cast<int>(number);
+  } else if (IsOption(arg, "--trace")) {
+    if (!TakeValue(args, index, "--trace", value) || value.empty()) {
+      exitCode = Fail(kExitUsage, "--trace needs a file name for the simulated bench's VCD trace");
+    } else {
+      setenv("WIRELINK_SIM_TRACE", value.c_str(), 1);
+    }
   } else if (IsOption(arg, "--backend")) {
     if (!TakeValue(args, index, "--backend", value) ||
         (value != "ppdev" && value != "devport" && value != "sim" && value != "i2c-dev")) {
@@ -103,6 +111,8 @@ const char kCommonHelp[] =
     "  --retries N      read attempts after a failed one, 0-50 (default 15)\n"
     "  --delay MS       pause after a failed read attempt, 0-100 ms (default 20)\n"
     "  --backend NAME   ppdev, devport, sim or i2c-dev: sets WIRELINK_BACKEND\n"
+    "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView:\n"
+    "                   sets WIRELINK_SIM_TRACE\n"
     "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
     "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
     "bad input, 2 bus or device failure, 3 port or library could not be opened.\n";

@@ -1,6 +1,6 @@
 // horalux ram: the 56 bytes of battery-backed RAM (registers 8-63) as a
 // binary file of exactly 56 bytes: save, load (write, read back, verify) and
-// verify.
+// verify. "-" is standard output for --save and standard input otherwise.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BlockWrite.h"
 #include "Bus.h"
 #include "Commands.h"
 #include "SafeFile.h"
@@ -19,19 +20,28 @@ namespace {
 constexpr uint32_t kRamSize = udevice::RamLast - udevice::RamFirst + 1;
 using RamImage = uint8_t[kRamSize];
 
-// The file must hold exactly kRamSize bytes.
+constexpr char kStandardStream[] = "-";
+
+// The file as messages name it: "'board.bin'", or the standard stream.
+std::string Shown(const std::string& path, const char* stream) {
+  return path == kStandardStream ? std::string(stream) : "'" + path + "'";
+}
+
+// The file (standard input for "-") must hold exactly kRamSize bytes.
 int ReadRamFile(const std::string& path, RamImage& ram) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const bool fromStdin = path == kStandardStream;
+  std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(errno));
   uint8_t buffer[kRamSize + 1];
   const size_t size = std::fread(buffer, 1, sizeof buffer, file);
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
   const bool longer = size == sizeof buffer;
-  std::fclose(file);
-  if (failed) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(readError));
+  if (!fromStdin) std::fclose(file);
+  const std::string shown = Shown(path, "standard input");
+  if (failed) return Fail(kExitUsage, "cannot read %s: %s", shown.c_str(), std::strerror(readError));
   if (size != kRamSize) {
-    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)", path.c_str(),
+    return Fail(kExitUsage, "%s holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)", shown.c_str(),
                 longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
   }
   std::memcpy(ram, buffer, kRamSize);
@@ -41,6 +51,12 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
 // A regular file (or a new one) is replaced whole, keeping its permission
 // bits; a device, FIFO or link such as /dev/stdout is written into.
 int WriteRamFile(const std::string& path, const RamImage& ram) {
+  if (path == kStandardStream) {
+    if (std::fwrite(ram, 1, kRamSize, stdout) != kRamSize || std::fflush(stdout) != 0) {
+      return Fail(kExitUsage, "cannot write the RAM image to standard output: %s", std::strerror(errno));
+    }
+    return kExitOk;
+  }
   std::string error;
   if (!safefile::WriteFile(path, ram, kRamSize, safefile::Others::kWriteInto, error)) {
     return Fail(kExitUsage, "%s", error.c_str());
@@ -51,6 +67,7 @@ int WriteRamFile(const std::string& path, const RamImage& ram) {
 // True when path is where stdout goes, so that the report must not follow
 // the image into it.
 bool IsStdout(const std::string& path) {
+  if (path == kStandardStream) return true;
   struct stat file {};
   struct stat out {};
   return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev &&
@@ -62,66 +79,34 @@ int ReadRam(Bus& bus, RamImage& ram) {
   return read == WIRELINK_SUCCESS ? kExitOk : bus.ReadFailed("reading the RAM", read);
 }
 
-// Reports the first difference and how many bytes differ; kExitOk when none.
-int Compare(const RamImage& expected, const RamImage& actual, const char* what, const char* expectedName) {
-  int differing = 0;
-  int first = -1;
-  for (uint32_t i = 0; i < kRamSize; ++i) {
-    if (expected[i] != actual[i]) {
-      ++differing;
-      if (first < 0) first = static_cast<int>(i);
-    }
-  }
-  if (differing == 0) return kExitOk;
-  return Fail(kExitBus, "%s: %d of %u bytes differ, the first at register 0x%02X (%s 0x%02X, chip 0x%02X)", what,
-              differing, kRamSize, udevice::RamFirst + first, expectedName, expected[first], actual[first]);
-}
-
 int Save(Bus& bus, const std::string& path) {
   RamImage ram{};
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
   const bool toStdout = IsStdout(path);
   if (const int written = WriteRamFile(path, ram); written != kExitOk) return written;
-  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers 8-63, %u bytes) to '%s'\n", kRamSize,
-               path.c_str());
+  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers 8-63, %u bytes) to %s\n", kRamSize,
+               Shown(path, "standard output").c_str());
   return kExitOk;
 }
 
-// How far a write got: the library reports each byte the device
-// acknowledged (its user value is too narrow to carry a pointer).
-uint32_t acknowledged = 0;
-void WIRELINK_CALL CountAcknowledged(uint32_t index, uint32_t, int32_t) { acknowledged = index; }
-
 int Load(Bus& bus, const std::string& path, const RamImage& image) {
-  acknowledged = 0;
-  const int32_t sent = bus.SendBuffer(udevice::RamFirst, image, kRamSize, CountAcknowledged);
-  if (sent != WIRELINK_SUCCESS) {
-    const unsigned stoppedAt = udevice::RamFirst + acknowledged;
-    char stored[80] = "no byte was acknowledged";
-    if (acknowledged > 0) {
-      std::snprintf(stored, sizeof stored, "%u of %u bytes were acknowledged (registers 0x%02X-0x%02X)", acknowledged,
-                    kRamSize, udevice::RamFirst, stoppedAt - 1);
-    }
-    return Fail(kExitBus,
-                "writing the RAM failed at register 0x%02X of %s: %s; %s, the RAM from register 0x%02X on is not "
-                "known to be written",
-                stoppedAt, bus.Device().c_str(), ResultText(sent).c_str(), stored, stoppedAt);
+  if (const int written = WriteAndVerify(bus, "the RAM", udevice::RamFirst, image, kRamSize); written != kExitOk) {
+    return written;
   }
-  RamImage readBack{};
-  if (const int read = ReadRam(bus, readBack); read != kExitOk) return read;
-  if (const int compared = Compare(image, readBack, "the RAM reads back otherwise", "wrote"); compared != kExitOk) {
-    return compared;
-  }
-  std::printf("Loaded '%s' into the RAM (registers 8-63, %u bytes), read back and verified\n", path.c_str(), kRamSize);
+  std::printf("Loaded %s into the RAM (registers 8-63, %u bytes), read back and verified\n",
+              Shown(path, "standard input").c_str(), kRamSize);
   return kExitOk;
 }
 
 int Verify(Bus& bus, const std::string& path, const RamImage& image) {
   RamImage ram{};
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
-  const std::string what = "the RAM differs from '" + path + "'";
-  if (const int compared = Compare(image, ram, what.c_str(), "file"); compared != kExitOk) return compared;
-  std::printf("The RAM (registers 8-63, %u bytes) matches '%s'\n", kRamSize, path.c_str());
+  const std::string what = "the RAM differs from " + Shown(path, "standard input");
+  if (const int compared = CompareRegisters(what.c_str(), udevice::RamFirst, image, ram, kRamSize, "file");
+      compared != kExitOk) {
+    return compared;
+  }
+  std::printf("The RAM (registers 8-63, %u bytes) matches %s\n", kRamSize, Shown(path, "standard input").c_str());
   return kExitOk;
 }
 
@@ -138,7 +123,9 @@ const char kRamHelp[] =
     "  --load FILE    writes FILE into the RAM, reads it back and verifies it;\n"
     "                 says what it will write and asks first\n"
     "  -y, --yes      load without asking\n"
-    "  --verify FILE  compares the RAM with FILE; exit 2 when they differ\n";
+    "  --verify FILE  compares the RAM with FILE; exit 2 when they differ\n"
+    "FILE - is standard output for --save and standard input for --load and\n"
+    "--verify (--load - needs -y: the image takes the place of the answer).\n";
 
 int RunRam(const CommonOptions& options, const Arguments& args) {
   enum class Action { kNone, kSave, kLoad, kVerify } action = Action::kNone;
@@ -174,6 +161,9 @@ int RunRam(const CommonOptions& options, const Arguments& args) {
     return Fail(kExitUsage, "ram needs exactly one of --save, --load and --verify (see horalux ram --help)");
   }
   if (assumeYes && action != Action::kLoad) return Fail(kExitUsage, "-y goes with --load");
+  if (action == Action::kLoad && path == kStandardStream && !assumeYes) {
+    return Fail(kExitUsage, "--load - reads the image from standard input, so I cannot ask; give -y to load it");
+  }
 
   RamImage image{};
   if (action != Action::kSave) {

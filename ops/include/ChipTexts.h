@@ -17,6 +17,8 @@ std::string TimeText(const udevice::ClockRecord& record);
 std::string AmPmText(const udevice::ClockRecord& record);
 // "dd/MM/yyyy" as the date edits show it.
 std::string DateText(const udevice::ClockRecord& record);
+// "yyyy-MM-dd", the ISO 8601 date that JSON records carry.
+std::string IsoDateText(const udevice::ClockRecord& record);
 // "yyyy-MM-dd hh:mm:ss", followed by " AM" or " PM" in 12-hour mode: the form
 // that `clock --set` takes.
 std::string ClockText(const udevice::ClockRecord& record);

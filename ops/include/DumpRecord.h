@@ -11,10 +11,15 @@
 namespace chipops {
 
 // {"port":"378","sub":0,"address":"0xD0","registers":[...70 numbers...],
-//  "time":"hh:mm:ss","hours12":false,"pm":false,"date":"dd/MM/yyyy",
+//  "time":"hh:mm:ss","hours12":false,"pm":false,"date":"yyyy-MM-dd",
 //  "weekday":N,"control":N,"temperature":25.00,"counter":N,"counter_s":N,
 //  "counter_ms":N,"counter_us":N}, without a newline. portBase is shown in
 // upper-case hexadecimal, as --port takes it.
 std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image);
+
+// The clock's part of that record as an object of its own, what
+// `horalux clock --json` prints: {"time":"hh:mm:ss","hours12":false,
+// "pm":false,"date":"yyyy-MM-dd","weekday":N}, without a newline.
+std::string ClockRecordJson(const udevice::ClockRecord& record);
 
 }  // namespace chipops

@@ -21,12 +21,16 @@ std::string DateText(const udevice::ClockRecord& record) {
   return text;
 }
 
+std::string IsoDateText(const udevice::ClockRecord& record) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.04d-%.02d-%.02d", record.Year + 2000, record.Month, record.Day);
+  return text;
+}
+
 std::string ClockText(const udevice::ClockRecord& record) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.02d-%.02d-%.02d %s", record.Year + 2000, record.Month, record.Day,
-                TimeText(record).c_str());
+  const std::string text = IsoDateText(record) + " " + TimeText(record);
   const std::string amPm = AmPmText(record);
-  return amPm.empty() ? std::string(text) : text + (" " + amPm);
+  return amPm.empty() ? text : text + " " + amPm;
 }
 
 const char* WeekDayName(int weekDay) {

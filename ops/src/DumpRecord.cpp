@@ -7,6 +7,14 @@
 
 namespace chipops {
 
+std::string ClockRecordJson(const udevice::ClockRecord& record) {
+  char text[128];
+  std::snprintf(text, sizeof text, "{\"time\":\"%s\",\"hours12\":%s,\"pm\":%s,\"date\":\"%s\",\"weekday\":%d}",
+                TimeText(record).c_str(), record.Hours12 ? "true" : "false", record.PM ? "true" : "false",
+                IsoDateText(record).c_str(), record.WeekDay);
+  return text;
+}
+
 std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image) {
   udevice::ClockRecord record{};
   udevice::DecodeClock(image, record);
@@ -21,10 +29,9 @@ std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterIm
     std::snprintf(part, sizeof part, "%s%u", reg == 0 ? "" : ",", image[static_cast<size_t>(reg)]);
     json += part;
   }
-  std::snprintf(part, sizeof part,
-                "],\"time\":\"%s\",\"hours12\":%s,\"pm\":%s,\"date\":\"%s\",\"weekday\":%d,\"control\":%u,",
-                TimeText(record).c_str(), record.Hours12 ? "true" : "false", record.PM ? "true" : "false",
-                DateText(record).c_str(), record.WeekDay, image[udevice::LastClockReg]);
+  const std::string clock = ClockRecordJson(record);
+  json += "]," + clock.substr(1, clock.size() - 2);  // the clock's keys, without their braces
+  std::snprintf(part, sizeof part, ",\"control\":%u,", image[udevice::LastClockReg]);
   json += part;
   std::snprintf(part, sizeof part,
                 "\"temperature\":%s,\"counter\":%u,\"counter_s\":%u,\"counter_ms\":%u,\"counter_us\":%u}",

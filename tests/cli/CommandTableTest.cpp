@@ -110,7 +110,7 @@ $)";
 const char kKnownJson[] =
     R"(^\{"port":"378","sub":0,"address":"0xD0","registers":\[[0-9]+,52,114,3,21,5,36,165,72,111,114,97,108,117,120,32,)"
     R"(82,65,77,.*,0,0,90,9,[0-9]+(,[0-9]+){4}\],"time":"12:34:0[0-9]","hours12":true,"pm":true,)"
-    R"("date":"15/05/2024","weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,)"
+    R"("date":"2024-05-15","weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,)"
     R"("counter_s":[0-9]+,"counter_ms":[0-9]+,"counter_us":[0-9]+\}
 $)";
 
@@ -132,7 +132,8 @@ std::vector<Case> Cases() {
        {},
        {
            {"horalux --help", 0,
-            "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  clock .*\n  ram .*\n  selftest .*\n[\\s\\S]*"
+            "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  read .*\n  write .*\n  clock .*\n  ram .*\n  selftest "
+            ".*\n[\\s\\S]*"
             "--port HEX[\\s\\S]*--sub N[\\s\\S]*--retries N[\\s\\S]*--delay MS[\\s\\S]*--backend NAME[\\s\\S]*"
             "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be "
             "opened",
@@ -151,7 +152,7 @@ std::vector<Case> Cases() {
       {"rejects_bad_arguments_before_touching_the_bus",
        {},
        {
-           {"horalux read", 1, kNone, "^Error: unknown command 'read' \\(see horalux --help\\)\n$"},
+           {"horalux reed", 1, kNone, "^Error: unknown command 'reed' \\(see horalux --help\\)\n$"},
            {"horalux --fast dump", 1, kNone, "^Error: unknown option '--fast'"},
            {"horalux dump --hex", 1, kNone, "^Error: dump: unknown argument '--hex' \\(see horalux dump --help\\)\n$"},
            {"horalux dump --port 0", 1, kNone, "^Error: --port must be a port base, hexadecimal 100-FFFD \\(378, 3BC"},
@@ -184,7 +185,7 @@ std::vector<Case> Cases() {
            {"horalux set 8 -y", 1, kNone, "^Error: set needs a register address and a value"},
            {"horalux clock --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
            {"horalux clock --compare --utc --set '2024-05-15 12:00:00'", 1, kNone,
-            "^Error: give at most one of --set, --from-system, --compare and --drift\n$"},
+            "^Error: give at most one of --set, --from-system, --compare, --to-system and --drift\n$"},
            {"horalux clock --set", 1, kNone, "^Error: --set needs a date and time"},
            {"horalux ram", 1, kNone, "^Error: ram needs exactly one of --save, --load and --verify"},
            {"horalux ram --save a.bin --verify b.bin", 1, kNone, "ram needs exactly one of"},
@@ -385,6 +386,99 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_STATE=fresh horalux get 63", 0, "^0x5A\n$", kNone},
        }},
 
+      {"ram_through_standard_streams",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}, {"zeros.bin", std::string(56, '\0')}},
+       {
+           // The image alone goes to stdout, the report to stderr.
+           {"horalux ram --save - >saved.bin", 0, kNone,
+            "^Saved the RAM \\(registers 8-63, 56 bytes\\) to standard output\n$"},
+           {"cmp saved.bin pattern.bin", 0, kNone, kNone},
+           {"horalux ram --verify - <pattern.bin", 0, "matches standard input\n$", kNone},
+           // With the image on stdin there is nobody to answer the question.
+           {"horalux ram --load - <zeros.bin", 1, kNone,
+            "^Error: --load - reads the image from standard input, so I cannot ask; give -y to load it\n$"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+           {"horalux ram --load - -y <zeros.bin", 0, "^Loaded standard input into the RAM", kNone},
+           {"horalux ram --verify - <pattern.bin", 2, kNone,
+            "^Error: the RAM differs from standard input: 32 of 56 bytes differ, the first at register 0x08"},
+           {"head -c 10 zeros.bin | horalux ram --load - -y", 1, kNone,
+            "^Error: standard input holds 10 bytes; a RAM image is exactly 56 bytes"},
+       }},
+
+      {"raw_read_and_write",
+       {{"state", kKnownState}},
+       {
+           {"horalux read 8 8", 0, "^0x48 0x6F 0x72 0x61 0x6C 0x75 0x78 0x20\n$", kNone},
+           {"horalux read 0x3F 1 --json", 0, "^\\{\"register\":63,\"bytes\":\\[90\\]\\}\n$", kNone},
+           // The pointer wraps from the counter's last byte to the seconds.
+           {"horalux read 69 2", 0, "^0x[0-9A-F]{2} 0x0[0-9]\n$", kNone},
+           {"horalux write 0x10 1 2 0xFF -y", 0,
+            "^Wrote 0x01 0x02 0xFF to registers 0x10-0x12, read back and verified\n$", kNone},
+           {"horalux read 16 4", 0, "^0x01 0x02 0xFF 0x20\n$", kNone},
+           {"horalux write 7 0x5A -y", 0, "^Wrote 0x5A to register 0x07, read back and verified\n$", kNone},
+       }},
+
+      {"raw_commands_refuse_bad_input_and_report_failures",
+       {{"state", kKnownState}},
+       {
+           {"horalux read 8", 1, kNone, "^Error: read needs a register address and a count"},
+           {"horalux read 8 0", 1, kNone, "^Error: the count must be a number of registers \\(1-70\\)\n$"},
+           {"horalux read 8 71", 1, kNone, "^Error: the count must be a number"},
+           {"horalux read 70 1", 1, kNone, "^Error: register address out of range \\(0-69\\)\n$"},
+           {"horalux write 8", 1, kNone, "^Error: write needs a register address and at least one byte"},
+           {"horalux write 8 256 -y", 1, kNone, "^Error: value out of range \\(0-255\\)\n$"},
+           {"horalux write 62 1 2 3 -y", 1, kNone,
+            "^Error: 3 bytes from register 62 would reach register 64; registers 64-69 are read-only"},
+           {"horalux write 8 1", 1, kNone,
+            "^I will write 0x01 to register 0x08 of the device at 0xD0 on port 0x378\\.\nError: standard input is "
+            "not a terminal"},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+           {"WIRELINK_SIM_FAULT=absent horalux read 0 1", 2, kNone,
+            "^Error: reading 1 register from 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
+           {"WIRELINK_SIM_FAULT=nack-addr horalux write 8 1 2 -y", 2, kNone,
+            "^Error: writing the registers 0x08-0x09 failed at register 0x08 of the device at 0xD0 on port "
+            "0x378: " NO_ACK_TEXT
+            "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
+       }},
+
+      {"clock_to_system_needs_root",
+       {},
+       {
+           {"if [ \"$(id -u)\" = 0 ]; then chmod 777 . && setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "horalux clock --to-system; else horalux clock --to-system; fi",
+            1, kNone,
+            "^Error: setting the system clock needs root \\(the CAP_SYS_TIME capability\\), as hwclock does: "
+            "Operation not permitted\n$"},
+           {"horalux clock --to-system --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
+           {"horalux clock --to-system --compare", 1, kNone, "^Error: give at most one of"},
+       }},
+
+      {"json_records_with_iso_dates",
+       {{"state", kKnownState}},
+       {
+           {"horalux get 7 --json", 0, "^\\{\"register\":7,\"value\":165\\}\n$", kNone},
+           {"horalux clock --json", 0,
+            "^\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,\"date\":\"2024-05-15\",\"weekday\":3\\}\n$",
+            kNone},
+           {"horalux clock --compare --utc --json", 0,
+            "^\\{\"offset_s\":-?[0-9]+\\.[0-9]{3},\"chip\":\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,"
+            "\"date\":\"2024-05-15\",\"weekday\":3\\},\"system\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{"
+            "2}\\."
+            "[0-9]{3}\",\"utc\":true\\}\n$",
+            kNone},
+           // Each is one JSON document a script can load.
+           {"for c in 'get 7' clock 'clock --compare' dump 'read 0 3'; do horalux $c --json | python3 -c 'import "
+            "json, sys; json.load(sys.stdin)' || exit 1; done",
+            0, kNone, kNone},
+       }},
+
+      {"trace_option_writes_the_bench_wires",
+       {},
+       {
+           {"horalux get 7 --trace bus.vcd && grep -c 'wire 1' bus.vcd", 0, "^0x00\n2\n$", kNone},
+           {"horalux get 7 --trace", 1, kNone, "^Error: --trace needs a file name"},
+       }},
+
       {"ram_refuses_files_that_are_not_56_bytes",
        {{"state", kKnownState},
         {"short.bin", std::string(55, '\x11')},
@@ -477,7 +571,7 @@ std::vector<Case> Cases() {
             "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=nack-data=3 horalux ram --load ones.bin -y", 2, kNone,
             "^Error: writing the RAM failed at register 0x0A of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
-            "; 2 of 56 bytes were acknowledged \\(registers 0x08-0x09\\), the RAM from register 0x0A on is not "
+            "; 2 of 56 bytes were acknowledged \\(registers 0x08-0x09\\); from register 0x0A on, no register is "
             "known to be written\n$"},
            {"horalux get 9", 0, "^0x11\n$", kNone},  // the bytes before the refused one are stored
            {"horalux get 10", 0, "^0x72\n$", kNone},
@@ -502,7 +596,7 @@ std::vector<Case> Cases() {
             "^Error: writing at address 0x00 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux ram --load pattern.bin -y", 2, kNone,
             "^Error: writing the RAM failed at register 0x08 of the device at 0xD0 on port 0x378: " NO_ACK_TEXT
-            "; no byte was acknowledged, the RAM from register 0x08 on is not known to be written\n$"},
+            "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
             "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
@@ -542,8 +636,9 @@ std::vector<Case> Cases() {
            {"horalux clock --drift 10x", 1, kNone, "^Error: --drift needs a duration"},
            {"horalux clock --drift 8d", 1, kNone, "^Error: --drift needs a duration"},
            {"horalux clock --drift", 1, kNone, "^Error: --drift needs a duration"},
-           {"horalux clock --json", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
-           {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --json and --csv go with --drift\n$"},
+           {"horalux clock --set '2024-05-15 12:00:00' --json", 1, kNone,
+            "^Error: --json goes with the time shown, --compare or --drift\n$"},
+           {"horalux clock --compare --csv f.csv", 1, kNone, "^Error: --csv goes with --drift\n$"},
            {"horalux clock --drift 1m --csv", 1, kNone, "^Error: --csv needs a file name\n$"},
            {"horalux clock --drift 1m --compare", 1, kNone, "^Error: give at most one of"},
            {"horalux clock --drift 1m --csv no/such/folder/x.csv", 1, kNone,

@@ -66,7 +66,7 @@ void TestProgram::options_data() {
 
   QTest::newRow("help")
       << QStringList{"--help"} << 0
-      << QStringList{"Usage: horalux_demo [--backend NAME] [--screenshot FILE] | --version | --help",
+      << QStringList{"Usage: horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE] | --version | --help",
                      "  --version           Show the program's version and exit.",
                      "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's",
                      "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the"}
@@ -79,6 +79,8 @@ void TestProgram::options_data() {
   QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
   QTest::newRow("screenshot without file")
       << QStringList{"--screenshot"} << 2 << QStringList() << "Error: Missing value after '--screenshot'.";
+  QTest::newRow("trace with an empty file name")
+      << QStringList{"--trace", ""} << 2 << QStringList() << "Error: --trace needs a file name";
 }
 
 void TestProgram::options() {
@@ -140,14 +142,23 @@ void TestProgram::screenshot() {
     environment.insert(QStringLiteral("WIRELINK_SIM_FAULT"), fault);
   }
 
-  const TRun run =
-      Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--screenshot"), picture},
-          environment);
+  // --trace is the short form of WIRELINK_SIM_TRACE: the read shows in it.
+  const QString trace = folder.filePath(QStringLiteral("bus.vcd"));
+  environment.remove(QStringLiteral("WIRELINK_SIM_TRACE"));
+  const TRun run = Run(program,
+                       {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--trace"), trace,
+                        QStringLiteral("--screenshot"), picture},
+                       environment);
 
   QCOMPARE(run.exitCode, exitCode);
   QCOMPARE(MessageLines(run.err), messages);
   QCOMPARE(QImage(picture).size(), QSize(427, 490));
   QCOMPARE(QFileInfo(ini).isFile(), iniWritable);
+  if (libraryBeside && iniWritable) {
+    QFile traced(trace);
+    QVERIFY(traced.open(QIODevice::ReadOnly));
+    QVERIFY(traced.readAll().contains("$var wire 1"));
+  }
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

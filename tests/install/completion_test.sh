@@ -50,7 +50,7 @@ clock --sub = |0 1 2 3 4 5 6 7
 --backend |devport i2c-dev ppdev sim
 --backend s|sim
 --backend = sim --port = 3b|3BC
---sub 3 r|ram
+--sub 3 r|ram read
 dump --port 378 --j|--json
 clock --set |
 --sub 1 --backend = sim --port 378 cl|clock

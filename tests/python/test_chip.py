@@ -133,7 +133,7 @@ def test_dump_is_the_record_of_horalux_dump_json() -> None:
     assert mine["registers"][3:64] == theirs["registers"][3:64]
     assert mine["registers"][8:64] == list(range(100, 156))
     assert mine["time"][:5] == theirs["time"][:5] == "10:20"
-    assert (mine["date"], mine["pm"], mine["weekday"]) == ("04/07/2031", False, 5)
+    assert (mine["date"], mine["pm"], mine["weekday"]) == ("2031-07-04", False, 5)
 
 
 def test_ports_are_those_of_horalux_ports() -> None:

@@ -22,5 +22,10 @@ while IFS= read -r package; do
 done <<<"$demo"
 grep -q '^"$root/scripts/setup" demo$' "$root/scripts/demo" || fail "scripts/demo does not ask for the demo's list"
 grep -q '^"$root/scripts/setup" test$' "$root/scripts/test" || fail "scripts/test does not ask for the tests' list"
+# The demo configures build/ without the tests; the soak, run after it in the
+# same folder, must configure them back rather than trust what it finds.
+grep -q -- '-DHORALUX_BUILD_TESTS=OFF' "$root/scripts/demo" || fail "scripts/demo no longer leaves the tests out"
+grep -Pzq 'cmake -S [^\n]*(\\\n[^\n]*)*-DHORALUX_BUILD_TESTS=ON' "$root/scripts/soak" ||
+  fail "scripts/soak does not configure the tests it builds"
 "$root/scripts/setup" --list nonsense >/dev/null 2>&1 && fail "an unknown job is accepted"
 echo "setup lists OK"
