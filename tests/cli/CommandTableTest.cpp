@@ -450,6 +450,22 @@ std::vector<Case> Cases() {
             "^Error: setting the system clock needs root \\(the CAP_SYS_TIME capability\\), as hwclock does: "
             "Operation not permitted\n$"},
            {"horalux clock --to-system --12h", 1, kNone, "^Error: --12h goes with --set or --from-system\n$"},
+       }},
+
+      {"clock_with_no_valid_date_is_shown_as_such_and_not_taken",
+       {{"state", kKnownState}},
+       {
+           {"horalux write 4 0x31 0x02 -y", 0, "^Wrote 0x31 0x02 to registers 0x04-0x05", kNone},
+           {"horalux clock", 2, kNone,
+            "^Error: the chip's clock holds no valid time and date \\(2024-02-31 12:34:[0-9]{2} PM\\)\n$"},
+           // Unprivileged where the tests run as root: a fault here must not
+           // set the machine's clock.
+           {"if [ \"$(id -u)\" = 0 ]; then chmod 777 . state && setpriv --reuid=65534 --regid=65534 --clear-groups "
+            "horalux clock --to-system; else horalux clock --to-system; fi",
+            2, kNone,
+            "^Error: the chip's clock holds no valid time and date \\(2024-02-31 12:34:[0-9]{2} PM\\)\nThe system "
+            "clock "
+            "was left as it is\\.\n$"},
            {"horalux clock --to-system --compare", 1, kNone, "^Error: give at most one of"},
        }},
 
