@@ -16,7 +16,7 @@
 namespace horalux {
 namespace {
 
-constexpr uint32_t kRamSize = udevice::RamLast - udevice::RamFirst + 1;
+constexpr uint32_t kRamSize = HORALUX_RAM_SIZE;
 using RamImage = uint8_t[kRamSize];
 
 // The file must hold exactly kRamSize bytes.
@@ -31,8 +31,8 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
   std::fclose(file);
   if (failed) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(readError));
   if (size != kRamSize) {
-    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)", path.c_str(),
-                longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
+    return Fail(kExitUsage, "'%s' holds %s%zu bytes; a RAM image is exactly %u bytes (registers %d-%d)", path.c_str(),
+                longer ? "more than " : "", longer ? kRamSize : size, kRamSize, udevice::RamFirst, udevice::RamLast);
   }
   std::memcpy(ram, buffer, kRamSize);
   return kExitOk;
@@ -82,21 +82,16 @@ int Save(Bus& bus, const std::string& path) {
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
   const bool toStdout = IsStdout(path);
   if (const int written = WriteRamFile(path, ram); written != kExitOk) return written;
-  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers 8-63, %u bytes) to '%s'\n", kRamSize,
-               path.c_str());
+  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers %d-%d, %u bytes) to '%s'\n", udevice::RamFirst,
+               udevice::RamLast, kRamSize, path.c_str());
   return kExitOk;
 }
 
-// How far a write got: the library reports each byte the device
-// acknowledged (its user value is too narrow to carry a pointer).
-uint32_t acknowledged = 0;
-void WIRELINK_CALL CountAcknowledged(uint32_t index, uint32_t, int32_t) { acknowledged = index; }
-
 int Load(Bus& bus, const std::string& path, const RamImage& image) {
-  acknowledged = 0;
-  const int32_t sent = bus.SendBuffer(udevice::RamFirst, image, kRamSize, CountAcknowledged);
-  if (sent != WIRELINK_SUCCESS) {
-    const unsigned stoppedAt = udevice::RamFirst + acknowledged;
+  const chipops::WriteOutcome sent = bus.SendBlock(udevice::RamFirst, image, kRamSize);
+  if (sent.stage != chipops::WriteOutcome::Stage::kDone) {
+    const unsigned stoppedAt = static_cast<unsigned>(sent.failedRegister);
+    const unsigned acknowledged = stoppedAt - udevice::RamFirst;
     char stored[80] = "no byte was acknowledged";
     if (acknowledged > 0) {
       std::snprintf(stored, sizeof stored, "%u of %u bytes were acknowledged (registers 0x%02X-0x%02X)", acknowledged,
@@ -105,14 +100,15 @@ int Load(Bus& bus, const std::string& path, const RamImage& image) {
     return Fail(kExitBus,
                 "writing the RAM failed at register 0x%02X of %s: %s; %s, the RAM from register 0x%02X on is not "
                 "known to be written",
-                stoppedAt, bus.Device().c_str(), ResultText(sent).c_str(), stored, stoppedAt);
+                stoppedAt, bus.Device().c_str(), ResultText(sent.result).c_str(), stored, stoppedAt);
   }
   RamImage readBack{};
   if (const int read = ReadRam(bus, readBack); read != kExitOk) return read;
   if (const int compared = Compare(image, readBack, "the RAM reads back otherwise", "wrote"); compared != kExitOk) {
     return compared;
   }
-  std::printf("Loaded '%s' into the RAM (registers 8-63, %u bytes), read back and verified\n", path.c_str(), kRamSize);
+  std::printf("Loaded '%s' into the RAM (registers %d-%d, %u bytes), read back and verified\n", path.c_str(),
+              udevice::RamFirst, udevice::RamLast, kRamSize);
   return kExitOk;
 }
 
@@ -121,7 +117,8 @@ int Verify(Bus& bus, const std::string& path, const RamImage& image) {
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
   const std::string what = "the RAM differs from '" + path + "'";
   if (const int compared = Compare(image, ram, what.c_str(), "file"); compared != kExitOk) return compared;
-  std::printf("The RAM (registers 8-63, %u bytes) matches '%s'\n", kRamSize, path.c_str());
+  std::printf("The RAM (registers %d-%d, %u bytes) matches '%s'\n", udevice::RamFirst, udevice::RamLast, kRamSize,
+              path.c_str());
   return kExitOk;
 }
 
@@ -180,8 +177,10 @@ int RunRam(const CommonOptions& options, const Arguments& args) {
     if (const int read = ReadRamFile(path, image); read != kExitOk) return read;
   }
   if (action == Action::kLoad) {
+    char registers[32];
+    std::snprintf(registers, sizeof registers, "registers 0x%02X-0x%02X", udevice::RamFirst, udevice::RamLast);
     const std::string statement = "I will write the " + std::to_string(kRamSize) + " bytes of '" + path +
-                                  "' to the RAM (registers 0x08-0x3F) of " + DeviceText(options) + ".";
+                                  "' to the RAM (" + registers + ") of " + DeviceText(options) + ".";
     if (const int confirmed = ConfirmWrite(statement, assumeYes); confirmed != kExitOk) return confirmed;
   }
 
