@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include "ChipLink.h"
+#include "ChipTexts.h"
 #include "ClockRules.h"
 #include "TWHexGrid.h"
 #include "uAbort.h"
@@ -95,7 +96,11 @@ class TfrmMain::TBusyBracket {
   TOperation FOperation;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FReadPause(SleepFor) {
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent),
+      FReadPause(SleepFor),
+      FSettingsLink(std::make_unique<TSettingsLink>(FReadPause)),
+      FLink(std::make_unique<chipops::ChipLink>(uwirelink::EntryPoints(), *FSettingsLink)) {
   CreateControls();
   ConnectEvents();
   FormCreate();
@@ -213,9 +218,7 @@ void TfrmMain::SetControlsEnabled(bool enable) {
 // ---- reads -------------------------------------------------------------------
 
 std::int32_t TfrmMain::ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count) {
-  TSettingsLink settings(FReadPause);
-  return chipops::ChipLink(uwirelink::EntryPoints(), settings)
-      .ReadWithRetries(first, destination, static_cast<std::uint32_t>(count));
+  return Link().ReadWithRetries(first, destination, static_cast<std::uint32_t>(count));
 }
 
 void TfrmMain::SetRamRead(bool read) {
@@ -253,16 +256,14 @@ void TfrmMain::btnRefreshAllClick() {
   ShowTime(record);
   ShowDate(record);
 
-  const std::uint16_t temperature = DecodeTemperature(*FImage);
-  edtTemperature->setText(QString::asprintf("%.02f", temperature / 100.0));
+  edtTemperature->setText(QString::fromStdString(chipops::TemperatureText(DecodeTemperature(*FImage))));
 
-  // One count is 6 ns: t is the counter's time in microseconds.
   const std::uint32_t counter = DecodeCounter(*FImage);
-  const std::uint64_t micros = std::uint64_t{counter} * 6 / 1000;
+  const chipops::CounterSplit split = chipops::SplitCounter(counter);
   edtAccMicro->setText(QString::number(counter));
-  edtAccSec->setText(QString::number(micros / 1000000));
-  edtAccMilli->setText(QString::number(micros % 1000000 / 1000));
-  edtAccMicroRest->setText(QString::number(micros % 1000));
+  edtAccSec->setText(QString::number(split.seconds));
+  edtAccMilli->setText(QString::number(split.milliseconds));
+  edtAccMicroRest->setText(QString::number(split.microseconds));
 
   // ShowTime and ShowDate repainted the other seven rows; the hex grid
   // follows when this ends.
@@ -302,7 +303,7 @@ void TfrmMain::ReadNvram() {
   EnsureImage(false);
   SetRamRead(false);
   const TGridRepaint gridRepaint(grdHex);
-  if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1) != uwirelink::BusSuccess) {
+  if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, HORALUX_RAM_SIZE) != uwirelink::BusSuccess) {
     MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning);
     return;
   }
@@ -362,9 +363,7 @@ void TfrmMain::EncodeEdits(RegisterImage& image) {
 }
 
 bool TfrmMain::WriteClockRegisters(int first, int last, std::int32_t& readResult) {
-  TSettingsLink settings(FReadPause);
-  const chipops::WriteOutcome outcome =
-      chipops::ChipLink(uwirelink::EntryPoints(), settings).WriteRegisters(*FImage, first, last);
+  const chipops::WriteOutcome outcome = Link().WriteRegisters(*FImage, first, last);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
     MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", outcome.failedRegister), TMsgDlgType::mtError);
     return false;
@@ -415,10 +414,9 @@ void TfrmMain::btnWriteNVRAMClick() {
   if (!FRamRead) {
     Abort();
   }
-  const BusHandle handle = frmSettings->GetHandle();
-  const int subAddress = frmSettings->GetDeviceAddress();
-  if (uwirelink::SendBuffer(handle, subAddress, RamFirst, FImage->data() + RamFirst, RamLast - RamFirst + 1, nullptr,
-                            0) != uwirelink::BusSuccess) {
+  // The whole RAM in one write of the library's groups, then read back.
+  if (Link().SendBlock(RamFirst, FImage->data() + RamFirst, HORALUX_RAM_SIZE).stage !=
+      chipops::WriteOutcome::Stage::kDone) {
     MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError);
     return;
   }
@@ -441,10 +439,9 @@ void TfrmMain::btnWriteSelectedClick() {
     ShowWarning(QStringLiteral("Select a byte in the grid first."));
     Abort();
   }
-  const BusHandle handle = frmSettings->GetHandle();
-  const int subAddress = frmSettings->GetDeviceAddress();
-  if (uwirelink::SendByte(handle, subAddress, address, (*FImage)[static_cast<std::size_t>(address)]) !=
-      uwirelink::BusSuccess) {
+  // One register in its own transaction, as the time and date go; the RAM
+  // is read back after it.
+  if (Link().SendRegisters(*FImage, address, address).stage != chipops::WriteOutcome::Stage::kDone) {
     MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError);
     return;
   }

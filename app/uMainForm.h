@@ -9,8 +9,8 @@
 // the two Read buttons run inside the busy bracket: hourglass cursor and the
 // operation controls disabled, both restored however the operation ends.
 //
-// The window is laid out in code (uMainFormControls.cpp); its controls carry
-// the names of the original form as object names.
+// The window is laid out in code (uMainFormControls.cpp); each control's
+// object name is its member's name, by which the tests find it.
 #ifndef UMAINFORM_H
 #define UMAINFORM_H
 
@@ -39,6 +39,11 @@ class QShowEvent;
 class QSpinBox;
 class QTimer;
 class TfrmDrift;
+class TSettingsLink;
+
+namespace chipops {
+class ChipLink;
+}
 
 namespace Whexgrd {
 class TWHexGrid;
@@ -103,6 +108,10 @@ class TfrmMain : public QMainWindow {
   void NoteFocusBeforeBusy();
   void RestoreFocusAfterBusy();
 
+  // The chip's shared operations (ChipLink.h) on the settings dialog's
+  // connection and settings, pausing with FReadPause after a failed read.
+  // Every read and write of the window goes through it.
+  chipops::ChipLink& Link() { return *FLink; }
   std::int32_t ReadWithRetries(std::int32_t first, std::uint8_t* destination, std::int32_t count);
   void ShowTime(const udevice::ClockRecord& record);
   void ShowDate(const udevice::ClockRecord& record);
@@ -226,6 +235,8 @@ class TfrmMain : public QMainWindow {
   bool FRamRead = false;
   QPointer<QWidget> FFocusBeforeBusy;
   TReadPause FReadPause;
+  std::unique_ptr<TSettingsLink> FSettingsLink;  // asks the settings dialog; pauses with FReadPause
+  std::unique_ptr<chipops::ChipLink> FLink;
 };
 
 // The program's main window, set by the start-up code when it creates the

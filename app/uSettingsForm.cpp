@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include "ChipLink.h"
 #include "HoraluxHardware.h"
 #include "PortList.h"
 #include "uAbort.h"
@@ -32,7 +33,8 @@ TfrmSettings* frmSettings = nullptr;
 
 namespace {
 
-// Settings file: sections, keys and the values in force without a file.
+// Settings file: sections, keys and the values in force without a file (the
+// read retries' defaults are those of every front end, ChipLink.h).
 const QString PortSection = QStringLiteral("Port");
 const QString DeviceSection = QStringLiteral("Device");
 const QString ReadSection = QStringLiteral("Read");
@@ -41,18 +43,14 @@ const QString DelayKey = QStringLiteral("Delay");
 const QString RetriesCountKey = QStringLiteral("RetriesCount");
 const QString DefaultPort = QStringLiteral("378");
 const QString DefaultDevice = QStringLiteral("0");
-constexpr int DefaultDelayMs = 20;
-constexpr int DefaultRetryCount = 15;
 
 constexpr int ClientWidth = 314;
 constexpr int ClientHeight = 218;
 constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's font
 
-// Selects the item whose whole text equals text, letter case ignored; the
-// first item when none does.
-// After the three legacy bases, every other port the back-end reaches (a PCI
-// Express card's, say), in the same upper-case hexadecimal form, so the
-// settings file keeps its format.
+// Adds every port the back-end reaches that the list does not hold yet (a PCI
+// Express card's, say), after the legacy bases already in it, in their
+// upper-case hexadecimal form, so the settings file keeps its format.
 void AddOtherPorts(QComboBox* list) {
   for (const chipops::PortInfo& port : chipops::ListPorts(chipops::HostSystem())) {
     const QString text = QString::fromStdString(chipops::PortText(port.base));
@@ -77,17 +75,19 @@ unsigned CardBase(const QString& text) {
   return base >= HORALUX_CARD_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST ? base : 0;
 }
 
+// Selects the item whose whole text equals text, letter case ignored; the
+// first item when none does.
 void SelectItem(QComboBox* list, const QString& text) {
   const int index = list->findText(text, Qt::MatchFixedString);
   list->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-QSlider* NewTrackBar(QWidget* parent, const char* name, const QRect& geometry, int minimum, int maximum,
+QSlider* NewTrackBar(QWidget* parent, const char* name, const QRect& geometry, chipops::SettingRange range,
                      int tickInterval, int position) {
   auto* bar = new QSlider(Qt::Horizontal, parent);
   bar->setObjectName(QLatin1String(name));
   bar->setGeometry(geometry);
-  bar->setRange(minimum, maximum);
+  bar->setRange(range.first, range.last);
   bar->setTickInterval(tickInterval);
   bar->setTickPosition(QSlider::TicksAbove);
   bar->setValue(position);
@@ -151,11 +151,13 @@ void TfrmSettings::CreateControls() {
   GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
   GroupBox3->setGeometry(128, 12, 177, 133);
   lblDelay = NewLabel(GroupBox3, "lblDelay", QStringLiteral("Delay between reads (ms):"), {16, 20});
-  trkDelay = NewTrackBar(GroupBox3, "trkDelay", {11, 36, 150, 33}, 10, 100, 10, DefaultDelayMs);
+  trkDelay = NewTrackBar(GroupBox3, "trkDelay", {11, 36, 150, 33}, chipops::kProgramReadDelayRangeMs, 10,
+                         chipops::kDefaultReadDelayMs);
   trkDelay->setAccessibleName(QStringLiteral("Delay between reads (ms)"));
   lblDelay->setBuddy(trkDelay);
   lblRetryCount = NewLabel(GroupBox3, "lblRetryCount", QStringLiteral("Number of retries:"), {16, 76});
-  trkRetryCount = NewTrackBar(GroupBox3, "trkRetryCount", {11, 92, 150, 33}, 1, 50, 5, DefaultRetryCount);
+  trkRetryCount = NewTrackBar(GroupBox3, "trkRetryCount", {11, 92, 150, 33}, chipops::kProgramRetryRange, 5,
+                              chipops::kDefaultRetries);
   trkRetryCount->setAccessibleName(QStringLiteral("Number of retries"));
   lblRetryCount->setBuddy(trkRetryCount);
 
@@ -242,9 +244,9 @@ void TfrmSettings::LoadSettings() {
   SelectPort(FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
   SelectItem(cbAddress, FIniFile->ReadString(DeviceSection, AddressKey, DefaultDevice));
   // The track bars keep the values within their ranges.
-  trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, DefaultDelayMs));
+  trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, chipops::kDefaultReadDelayMs));
   trkDelayChange();
-  trkRetryCount->setValue(FIniFile->ReadInteger(ReadSection, RetriesCountKey, DefaultRetryCount));
+  trkRetryCount->setValue(FIniFile->ReadInteger(ReadSection, RetriesCountKey, chipops::kDefaultRetries));
   trkRetryCountChange();
 }
 

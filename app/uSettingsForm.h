@@ -9,11 +9,12 @@
 // written back at once), each time it is opened and when it is cancelled; the
 // file is written on OK.
 //
-// The connection is opened lazily by the first GetHandle and stays open until
-// the settings are confirmed with OK or the dialog is destroyed. When it can't
-// be opened, GetHandle shows its message (if any) and ends the calling
-// operation with a silent abort (uAbort.h), so it must be called inside
-// RunGuarded.
+// Every window reaches the chip through the connection's handle
+// (uSettingsLink.h). The connection is opened by the first Connect or
+// GetHandle that needs it and stays open until the settings are confirmed
+// with OK or the dialog is destroyed. When it can't be opened, Connect shows
+// its message (if any) and ends the calling operation with a silent abort
+// (uAbort.h), so both must be called inside RunGuarded.
 #ifndef USETTINGSFORM_H
 #define USETTINGSFORM_H
 
@@ -93,10 +94,11 @@ class TfrmSettings : public QDialog {
   // Device sub-address 0..7 (0 when the text does not convert).
   int GetDeviceAddress() const;
 
-  // Read retries after the first attempt, 1..50.
+  // Read retries after the first attempt, within chipops::kProgramRetryRange.
   int GetRetryCount() const;
 
-  // Pause after a failed read attempt in milliseconds, 10..100.
+  // Pause after a failed read attempt in milliseconds, within
+  // chipops::kProgramReadDelayRangeMs.
   int GetReadDelay() const;
 
  protected:

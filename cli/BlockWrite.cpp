@@ -5,14 +5,6 @@
 #include <vector>
 
 namespace horalux {
-namespace {
-
-// How far a write got: the library reports each byte the device
-// acknowledged (its user value is too narrow to carry a pointer).
-uint32_t acknowledged = 0;
-void WIRELINK_CALL CountAcknowledged(uint32_t index, uint32_t, int32_t) { acknowledged = index; }
-
-}  // namespace
 
 int CompareRegisters(const char* what, int first, const uint8_t* expected, const uint8_t* actual, uint32_t count,
                      const char* expectedName) {
@@ -29,10 +21,10 @@ int CompareRegisters(const char* what, int first, const uint8_t* expected, const
 }
 
 int WriteAndVerify(Bus& bus, const char* what, int first, const uint8_t* bytes, uint32_t count) {
-  acknowledged = 0;
-  const int32_t sent = bus.SendBuffer(first, bytes, count, CountAcknowledged);
-  if (sent != WIRELINK_SUCCESS) {
-    const unsigned stoppedAt = static_cast<unsigned>(first) + acknowledged;
+  const chipops::WriteOutcome sent = bus.SendBlock(first, bytes, count);
+  if (sent.stage != chipops::WriteOutcome::Stage::kDone) {
+    const unsigned stoppedAt = static_cast<unsigned>(sent.failedRegister);
+    const unsigned acknowledged = stoppedAt - static_cast<unsigned>(first);
     char stored[80] = "no byte was acknowledged";
     if (acknowledged > 0) {
       std::snprintf(stored, sizeof stored, "%u of %u bytes were acknowledged (registers 0x%02X-0x%02X)", acknowledged,
@@ -41,7 +33,7 @@ int WriteAndVerify(Bus& bus, const char* what, int first, const uint8_t* bytes, 
     return Fail(kExitBus,
                 "writing %s failed at register 0x%02X of %s: %s; %s; from register 0x%02X on, no register is known to "
                 "be written",
-                what, stoppedAt, bus.Device().c_str(), ResultText(sent).c_str(), stored, stoppedAt);
+                what, stoppedAt, bus.Device().c_str(), ResultText(sent.result).c_str(), stored, stoppedAt);
   }
   std::vector<uint8_t> readBack(count);
   const int32_t read = bus.ReadWithRetries(first, readBack.data(), count);

@@ -50,8 +50,8 @@ int32_t Bus::ReadOnce(int sub, int first, uint8_t* destination, uint32_t count) 
 
 int32_t Bus::SendByte(int reg, uint8_t value) { return ::SendByte(handle_, options_.sub, reg, value); }
 
-int32_t Bus::SendBuffer(int first, const uint8_t* source, uint32_t count, ProgressCallback callback) {
-  return ::SendBuffer(handle_, options_.sub, first, source, count, callback, 0);
+chipops::WriteOutcome Bus::SendBlock(int first, const uint8_t* source, uint32_t count) {
+  return link_.SendBlock(first, source, count);
 }
 
 int Bus::ReadFailed(const char* what, int32_t result) const {

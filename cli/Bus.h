@@ -40,8 +40,9 @@ class Bus : private chipops::LinkSettings {
   int32_t ReadOnce(int sub, int first, uint8_t* destination, uint32_t count);
 
   int32_t SendByte(int reg, uint8_t value);
-  // callback: told of each byte the device acknowledged (wirelink.h).
-  int32_t SendBuffer(int first, const uint8_t* source, uint32_t count, ProgressCallback callback = nullptr);
+  // count bytes from register first on in one library write, saying where a
+  // refusal struck (ChipLink::SendBlock).
+  chipops::WriteOutcome SendBlock(int first, const uint8_t* source, uint32_t count);
 
   // Reports a read that failed after all its attempts, with what the last
   // result means; returns kExitBus.

@@ -68,9 +68,9 @@ int WriteClock(Bus& bus, const ClockInput& input) {
   return kExitOk;
 }
 
-int CheckInput(const ClockInput& input) {
-  std::string warning = ValidateTime(input);
-  if (warning.empty()) warning = ValidateDate(input);
+// ValidateClock, its warning reported.
+int CheckInput(ClockInput& input, bool hours12) {
+  const std::string warning = ValidateClock(input, hours12);
   return warning.empty() ? kExitOk : Fail(kExitUsage, "%s", warning.c_str());
 }
 
@@ -82,12 +82,7 @@ int SetFromText(const CommonOptions& options, const std::string& text, bool hour
                 "\"YYYY-MM-DD hh:mm:ss AM|PM\" (12-hour), not '%s'",
                 text.c_str());
   }
-  if (hours12 && !input.hours12) {
-    // The 24-hour time is checked as given, then put into 12-hour mode.
-    if (const int checked = CheckInput(input); checked != kExitOk) return checked;
-    To12Hour(input);
-  }
-  if (const int checked = CheckInput(input); checked != kExitOk) return checked;
+  if (const int checked = CheckInput(input, hours12); checked != kExitOk) return checked;
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
@@ -112,8 +107,7 @@ int SetFromSystem(const CommonOptions& options, bool hours12, bool utc) {
   input.hour = system.fields.tm_hour;
   input.minute = system.fields.tm_min;
   input.second = system.fields.tm_sec > 59 ? 59 : system.fields.tm_sec;
-  if (hours12) To12Hour(input);
-  if (const int checked = CheckInput(input); checked != kExitOk) return checked;
+  if (const int checked = CheckInput(input, hours12); checked != kExitOk) return checked;
   return WriteClock(bus, input);
 }
 

@@ -1,5 +1,6 @@
 // Time and date given to the chip on the command line: the text of --set,
-// 12-hour conversion, and the calendar arithmetic the clock command needs.
+// the checks with their 12-hour conversion, and the calendar arithmetic the
+// clock command needs.
 #pragma once
 
 #include <time.h>
@@ -21,10 +22,8 @@ using chipops::DaysInMonth;
 using chipops::Hour24;
 using chipops::IsLeapYear;
 using chipops::IsValidClock;
-using chipops::To12Hour;
 using chipops::ToRecord;
-using chipops::ValidateDate;
-using chipops::ValidateTime;
+using chipops::ValidateClock;
 
 // "YYYY-MM-DD hh:mm:ss", the two parts split by a blank or a 'T', optionally
 // followed by " AM" or " PM", which selects 12-hour mode. Only the shape is

@@ -3,6 +3,8 @@
 // stderr, and returns the exit code.
 #pragma once
 
+#include <cstdio>
+
 #include "Options.h"
 
 namespace horalux {
@@ -36,8 +38,9 @@ extern const char kPortsHelp[];
 extern const char kReadHelp[];
 extern const char kWriteHelp[];
 
-// The common options' part of every help text.
-extern const char kCommonHelp[];
+// The common options' part of every help text, with the defaults and
+// ranges filled in.
+void PrintCommonHelp(std::FILE* to);
 
 // Prints a command's help (its text, then the common options) on stdout.
 int PrintCommandHelp(const char* help);

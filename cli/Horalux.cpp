@@ -11,6 +11,10 @@
 namespace horalux {
 namespace {
 
+// The legacy bases, the default first, as the help and the messages name them.
+constexpr unsigned kBases[] = HORALUX_PORT_BASES;
+static_assert(sizeof kBases / sizeof kBases[0] == 3, "the texts name three legacy bases");
+
 const Command kCommands[] = {
     {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
     {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
@@ -32,10 +36,9 @@ void PrintUsage(std::FILE* to) {
       "Commands:\n",
       to);
   for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
-  std::fprintf(to,
-               "\n%s\n"
-               "horalux COMMAND --help describes a command; horalux --version prints the version.\n",
-               kCommonHelp);
+  std::fputc('\n', to);
+  PrintCommonHelp(to);
+  std::fputs("\nhoralux COMMAND --help describes a command; horalux --version prints the version.\n", to);
 }
 
 // One of the common options at args[index]: taken into options and true;
@@ -48,9 +51,8 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
   if (IsOption(arg, "--port")) {
     const bool given = TakeValue(args, index, "--port", value);
     if (!given || ParseHexNumber(value, HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST, number) != NumberResult::kOk) {
-      exitCode =
-          Fail(kExitUsage, "--port must be a port base, hexadecimal %X-%X (378, 3BC, 278 or a card's, e.g. E010)",
-               HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST);
+      exitCode = Fail(kExitUsage, "--port must be a port base, hexadecimal %X-%X (%X, %X, %X or a card's, e.g. E010)",
+                      HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST, kBases[0], kBases[1], kBases[2]);
     }
     options.portBase = static_cast<uint32_t>(number);
   } else if (IsOption(arg, "--bus")) {
@@ -64,20 +66,24 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
       setenv("WIRELINK_I2C_BUS", value.c_str(), 1);
     }
   } else if (IsOption(arg, "--sub")) {
-    if (!TakeValue(args, index, "--sub", value) || ParseNumber(value, 0, 7, number) != NumberResult::kOk) {
-      exitCode = Fail(kExitUsage, "--sub must be a device sub-address (0-7)");
+    if (!TakeValue(args, index, "--sub", value) ||
+        ParseNumber(value, 0, HORALUX_SUB_ADDRESS_LAST, number) != NumberResult::kOk) {
+      exitCode = Fail(kExitUsage, "--sub must be a device sub-address (0-%d)", HORALUX_SUB_ADDRESS_LAST);
     }
     options.sub = static_cast<int>(number);
   } else if (IsOption(arg, "--retries")) {
+    constexpr chipops::SettingRange kRange = chipops::kRetryRange;
     if (!TakeValue(args, index, "--retries", value) ||
-        ParseNumber(value, 0, kMaxRetries, number) != NumberResult::kOk) {
-      exitCode = Fail(kExitUsage, "--retries must be a number of retries (0-%d)", kMaxRetries);
+        ParseNumber(value, kRange.first, kRange.last, number) != NumberResult::kOk) {
+      exitCode = Fail(kExitUsage, "--retries must be a number of retries (%d-%d)", kRange.first, kRange.last);
     }
     options.retries = static_cast<int>(number);
   } else if (IsOption(arg, "--delay")) {
+    constexpr chipops::SettingRange kRange = chipops::kReadDelayRangeMs;
     if (!TakeValue(args, index, "--delay", value) ||
-        ParseNumber(value, 0, kMaxReadDelayMs, number) != NumberResult::kOk) {
-      exitCode = Fail(kExitUsage, "--delay must be milliseconds between read attempts (0-%d)", kMaxReadDelayMs);
+        ParseNumber(value, kRange.first, kRange.last, number) != NumberResult::kOk) {
+      exitCode =
+          Fail(kExitUsage, "--delay must be milliseconds between read attempts (%d-%d)", kRange.first, kRange.last);
     }
     options.readDelayMs = static_cast<int>(number);
   } else if (IsOption(arg, "--trace")) {
@@ -101,24 +107,29 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
 
 }  // namespace
 
-const char kCommonHelp[] =
-    "Options of every command:\n"
-    "  --port HEX       parallel port base, hexadecimal: 378 (default), 3BC, 278,\n"
-    "                   or a PCI card's base such as E010 (see horalux ports)\n"
-    "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path):\n"
-    "                   sets WIRELINK_BACKEND=i2c-dev and WIRELINK_I2C_BUS\n"
-    "  --sub N          device sub-address 0-7 (default 0): bus address 0xD0 + 2 x N\n"
-    "  --retries N      read attempts after a failed one, 0-50 (default 15)\n"
-    "  --delay MS       pause after a failed read attempt, 0-100 ms (default 20)\n"
-    "  --backend NAME   ppdev, devport, sim or i2c-dev: sets WIRELINK_BACKEND\n"
-    "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView:\n"
-    "                   sets WIRELINK_SIM_TRACE\n"
-    "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
-    "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
-    "bad input, 2 bus or device failure, 3 port or library could not be opened.\n";
+void PrintCommonHelp(std::FILE* to) {
+  constexpr chipops::SettingRange kRetries = chipops::kRetryRange;
+  constexpr chipops::SettingRange kDelay = chipops::kReadDelayRangeMs;
+  std::fprintf(to,
+               "Options of every command:\n"
+               "  --port HEX       parallel port base, hexadecimal: %X (default), %X, %X,\n"
+               "                   or a PCI card's base such as E010 (see horalux ports)\n"
+               "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path):\n"
+               "                   sets WIRELINK_BACKEND=i2c-dev and WIRELINK_I2C_BUS\n"
+               "  --sub N          device sub-address 0-%d (default 0): bus address 0x%X + 2 x N\n"
+               "  --retries N      read attempts after a failed one, %d-%d (default %d)\n"
+               "  --delay MS       pause after a failed read attempt, %d-%d ms (default %d)\n"
+               "  --backend NAME   ppdev, devport, sim or i2c-dev: sets WIRELINK_BACKEND\n"
+               "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
+               "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
+               "bad input, 2 bus or device failure, 3 port or library could not be opened.\n",
+               kBases[0], kBases[1], kBases[2], HORALUX_SUB_ADDRESS_LAST, HORALUX_BUS_ADDRESS_BASE, kRetries.first,
+               kRetries.last, chipops::kDefaultRetries, kDelay.first, kDelay.last, chipops::kDefaultReadDelayMs);
+}
 
 int PrintCommandHelp(const char* help) {
-  std::printf("%s\n%s", help, kCommonHelp);
+  std::printf("%s\n", help);
+  PrintCommonHelp(stdout);
   return kExitOk;
 }
 

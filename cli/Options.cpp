@@ -52,17 +52,18 @@ NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned
 }
 
 int ParseRegister(const std::string& text, int& reg) {
+  constexpr int kLast = HORALUX_REGISTER_COUNT - 1;
   unsigned long value = 0;
-  switch (ParseNumber(text, 0, 69, value)) {
+  switch (ParseNumber(text, 0, kLast, value)) {
     case NumberResult::kOk:
       reg = static_cast<int>(value);
       return kExitOk;
     case NumberResult::kOutOfRange:
-      return Fail(kExitUsage, "register address out of range (0-69)");
+      return Fail(kExitUsage, "register address out of range (0-%d)", kLast);
     case NumberResult::kNotNumber:
       break;
   }
-  return Fail(kExitUsage, "register address '%s' is not a number (0-69, or 0x00-0x45)", text.c_str());
+  return Fail(kExitUsage, "register address '%s' is not a number (0-%d, or 0x00-0x%02X)", text.c_str(), kLast, kLast);
 }
 
 int ParseByte(const std::string& text, uint8_t& value) {

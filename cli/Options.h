@@ -22,14 +22,11 @@ enum ExitCode {
 // The options every command takes, with the program's defaults.
 struct CommonOptions {
   uint32_t portBase = HORALUX_PORT_BASE_DEFAULT;
-  std::string i2cBus;    // --bus: a kernel I2C bus (number or path) instead of the port
-  int sub = 0;           // device sub-address 0..7
-  int retries = 15;      // read attempts after the first
-  int readDelayMs = 20;  // pause after each failed read attempt
+  std::string i2cBus;                              // --bus: a kernel I2C bus (number or path) instead of the port
+  int sub = 0;                                     // device sub-address 0..HORALUX_SUB_ADDRESS_LAST
+  int retries = chipops::kDefaultRetries;          // read attempts after the first
+  int readDelayMs = chipops::kDefaultReadDelayMs;  // pause after each failed read attempt
 };
-
-inline constexpr int kMaxRetries = chipops::kMaxRetries;
-inline constexpr int kMaxReadDelayMs = chipops::kMaxReadDelayMs;
 
 // Arguments of a command after the common options were taken out.
 using Arguments = std::vector<std::string>;
@@ -43,7 +40,8 @@ NumberResult ParseNumber(const std::string& text, unsigned long low, unsigned lo
 // The whole text must be a hexadecimal number, with or without "0x".
 NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value);
 
-// A register address 0-69 or a byte value 0-255 from the command line. kExitOk,
+// A register address (0 to HORALUX_REGISTER_COUNT - 1) or a byte value 0-255
+// from the command line. kExitOk,
 // or kExitUsage after a targeted message.
 int ParseRegister(const std::string& text, int& reg);
 int ParseByte(const std::string& text, uint8_t& value);

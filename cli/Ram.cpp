@@ -17,7 +17,7 @@
 namespace horalux {
 namespace {
 
-constexpr uint32_t kRamSize = udevice::RamLast - udevice::RamFirst + 1;
+constexpr uint32_t kRamSize = HORALUX_RAM_SIZE;
 using RamImage = uint8_t[kRamSize];
 
 constexpr char kStandardStream[] = "-";
@@ -41,8 +41,8 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
   const std::string shown = Shown(path, "standard input");
   if (failed) return Fail(kExitUsage, "cannot read %s: %s", shown.c_str(), std::strerror(readError));
   if (size != kRamSize) {
-    return Fail(kExitUsage, "%s holds %s%zu bytes; a RAM image is exactly %u bytes (registers 8-63)", shown.c_str(),
-                longer ? "more than " : "", longer ? kRamSize : size, kRamSize);
+    return Fail(kExitUsage, "%s holds %s%zu bytes; a RAM image is exactly %u bytes (registers %d-%d)", shown.c_str(),
+                longer ? "more than " : "", longer ? kRamSize : size, kRamSize, udevice::RamFirst, udevice::RamLast);
   }
   std::memcpy(ram, buffer, kRamSize);
   return kExitOk;
@@ -84,8 +84,8 @@ int Save(Bus& bus, const std::string& path) {
   if (const int read = ReadRam(bus, ram); read != kExitOk) return read;
   const bool toStdout = IsStdout(path);
   if (const int written = WriteRamFile(path, ram); written != kExitOk) return written;
-  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers 8-63, %u bytes) to %s\n", kRamSize,
-               Shown(path, "standard output").c_str());
+  std::fprintf(toStdout ? stderr : stdout, "Saved the RAM (registers %d-%d, %u bytes) to %s\n", udevice::RamFirst,
+               udevice::RamLast, kRamSize, Shown(path, "standard output").c_str());
   return kExitOk;
 }
 
@@ -93,8 +93,8 @@ int Load(Bus& bus, const std::string& path, const RamImage& image) {
   if (const int written = WriteAndVerify(bus, "the RAM", udevice::RamFirst, image, kRamSize); written != kExitOk) {
     return written;
   }
-  std::printf("Loaded %s into the RAM (registers 8-63, %u bytes), read back and verified\n",
-              Shown(path, "standard input").c_str(), kRamSize);
+  std::printf("Loaded %s into the RAM (registers %d-%d, %u bytes), read back and verified\n",
+              Shown(path, "standard input").c_str(), udevice::RamFirst, udevice::RamLast, kRamSize);
   return kExitOk;
 }
 
@@ -106,7 +106,8 @@ int Verify(Bus& bus, const std::string& path, const RamImage& image) {
       compared != kExitOk) {
     return compared;
   }
-  std::printf("The RAM (registers 8-63, %u bytes) matches %s\n", kRamSize, Shown(path, "standard input").c_str());
+  std::printf("The RAM (registers %d-%d, %u bytes) matches %s\n", udevice::RamFirst, udevice::RamLast, kRamSize,
+              Shown(path, "standard input").c_str());
   return kExitOk;
 }
 
@@ -170,8 +171,10 @@ int RunRam(const CommonOptions& options, const Arguments& args) {
     if (const int read = ReadRamFile(path, image); read != kExitOk) return read;
   }
   if (action == Action::kLoad) {
+    char registers[32];
+    std::snprintf(registers, sizeof registers, "registers 0x%02X-0x%02X", udevice::RamFirst, udevice::RamLast);
     const std::string statement = "I will write the " + std::to_string(kRamSize) + " bytes of '" + path +
-                                  "' to the RAM (registers 0x08-0x3F) of " + DeviceText(options) + ".";
+                                  "' to the RAM (" + registers + ") of " + DeviceText(options) + ".";
     if (const int confirmed = ConfirmWrite(statement, assumeYes); confirmed != kExitOk) return confirmed;
   }
 

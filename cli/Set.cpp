@@ -44,8 +44,9 @@ int RunSet(const CommonOptions& options, const Arguments& args) {
   int reg = 0;
   uint8_t value = 0;
   if (const int parsed = ParseRegister(positional[0], reg); parsed != kExitOk) return parsed;
-  if (reg >= udevice::RegTemperatureHigh) {
-    return Fail(kExitUsage, "register %d (0x%02X) is read-only (64-69: temperature and counter)", reg, reg);
+  if (reg >= HORALUX_READ_ONLY_FIRST) {
+    return Fail(kExitUsage, "register %d (0x%02X) is read-only (%d-%d: temperature and counter)", reg, reg,
+                HORALUX_READ_ONLY_FIRST, HORALUX_REGISTER_COUNT - 1);
   }
   if (const int parsed = ParseByte(positional[1], value); parsed != kExitOk) return parsed;
 

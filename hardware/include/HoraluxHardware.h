@@ -80,6 +80,8 @@ static inline uint8_t HoraluxBusAddress(uint32_t sub) {
 #define HORALUX_REG_CONTROL 7 /* the last of the clock block 0..7 */
 #define HORALUX_RAM_FIRST 8   /* battery-backed RAM 8..63 */
 #define HORALUX_RAM_LAST 63
+#define HORALUX_RAM_SIZE (HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1)
+#define HORALUX_CLOCK_BLOCK_SIZE (HORALUX_REG_CONTROL + 1)
 #define HORALUX_REG_TEMPERATURE_HIGH 64 /* temperature word, big-endian */
 #define HORALUX_REG_TEMPERATURE_LOW 65
 #define HORALUX_REG_COUNTER_FIRST 66 /* 32-bit counter, big-endian, 66..69 */

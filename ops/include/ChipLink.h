@@ -1,6 +1,7 @@
-// The chip's bus operations as both front ends run them: reads retried by the
-// user's settings, and writes sent one register per transaction, stopped at
-// the first refusal and read back.
+// The chip's bus operations as every front end runs them: reads retried by
+// the user's settings (whose defaults and ranges are here too), writes sent
+// one register per transaction, stopped at the first refusal and read back,
+// and block writes in the library's groups that say where a refusal struck.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,26 @@
 
 namespace chipops {
 
-// The largest read retry count and read delay (ms) the front ends accept.
-inline constexpr int kMaxRetries = 50;
-inline constexpr int kMaxReadDelayMs = 100;
+// A setting's range, both ends included.
+struct SettingRange {
+  int first;
+  int last;
+  constexpr bool Contains(int value) const { return value >= first && value <= last; }
+};
+
+// The read retries as the user sets them: attempts after a failed first one,
+// and the pause in milliseconds after each failed attempt. Every front end
+// starts from the same defaults.
+inline constexpr int kDefaultRetries = 15;
+inline constexpr int kDefaultReadDelayMs = 20;
+// What horalux and the Python package accept: from none (a single attempt,
+// no pause) to the top.
+inline constexpr SettingRange kRetryRange{0, 50};
+inline constexpr SettingRange kReadDelayRangeMs{0, 100};
+// The program's track bars: at least one retry and a 10 ms pause, up to the
+// same tops.
+inline constexpr SettingRange kProgramRetryRange{1, kRetryRange.last};
+inline constexpr SettingRange kProgramReadDelayRangeMs{10, kReadDelayRangeMs.last};
 
 // What an operation asks of its front end, at the moment it needs it, so a
 // setting changed between two attempts counts from the next one. Each answer
@@ -34,13 +52,13 @@ class LinkSettings {
   ~LinkSettings() = default;
 };
 
-// How a register-by-register write ended. result is the library's code of
-// the step that decided it (WIRELINK_SUCCESS when all went through).
+// How a write ended. result is the library's code of the step that decided
+// it (WIRELINK_SUCCESS when all went through).
 struct WriteOutcome {
   enum class Stage { kDone, kSendRefused, kReadBackFailed };
   Stage stage = Stage::kDone;
   int32_t result = WIRELINK_SUCCESS;
-  int failedRegister = -1;  // the register whose send was refused
+  int failedRegister = -1;  // the register whose byte was refused
 };
 
 class ChipLink {
@@ -66,6 +84,13 @@ class ChipLink {
   // SendRegisters, then, when all went through, ReadWithRetries of the same
   // registers into image, so image holds what the chip took.
   WriteOutcome WriteRegisters(udevice::RegisterImage& image, int first, int last);
+
+  // Sends count bytes from source to the registers from first on in one
+  // library write (its groups of four, each a transaction of its own),
+  // asking for the connection, then the sub-address. A refusal ends it:
+  // failedRegister is the register of the first byte the device did not
+  // take; those before it were written.
+  WriteOutcome SendBlock(int first, const uint8_t* source, uint32_t count);
 
  private:
   const EntryPoints& entry_;

@@ -1,7 +1,9 @@
-// Texts of decoded register values, in the main window's formats: "%.02d"
-// for time and date fields, "%.02f" for the temperature, plain decimal for
-// the counter and its split. horalux prints them, and the dump record
-// (DumpRecord.h) is made of them.
+// Texts and values of decoded registers, in the main window's formats:
+// "%.02d" for time and date fields, "%.02f" for the temperature in degrees,
+// plain decimal for the counter and its split into seconds, milliseconds and
+// microseconds. The program and horalux show them, the Python package returns
+// the temperature in degrees, and the dump record (DumpRecord.h) is made of
+// them.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +28,16 @@ std::string ClockText(const udevice::ClockRecord& record);
 // "Monday" .. "Sunday" for 1..7, empty otherwise.
 const char* WeekDayName(int weekDay);
 
-// The temperature word / 100 in "%.02f" (2500 gives "25.00").
+// The temperature word counts hundredths of a degree Celsius.
+double TemperatureCelsius(uint16_t word);
+// TemperatureCelsius in "%.02f" (2500 gives "25.00").
 std::string TemperatureText(uint16_t word);
 
-// The counter counts 6 ns steps: its time in microseconds split into
-// seconds, milliseconds and microseconds.
+// The accumulative counter counts steps of 6 ns.
+inline constexpr uint32_t kCounterStepNs = 6;
+
+// The counter's time in whole microseconds, split into seconds,
+// milliseconds and microseconds.
 struct CounterSplit {
   uint32_t seconds;
   uint32_t milliseconds;

@@ -53,6 +53,12 @@ udevice::ClockRecord ToRecord(const ClockInput& input);
 // A 24-hour time put into 12-hour mode: 0 is 12 AM, 12 is 12 PM, 13 is 1 PM.
 void To12Hour(ClockInput& input);
 
+// The checks of a write of the whole clock (ValidateTime, then ValidateDate),
+// with the same contract. With hours12, a time in 24-hour mode is checked as
+// given and, once accepted, put into 12-hour mode; a time already in 12-hour
+// mode stays as it is.
+std::string ValidateClock(ClockInput& input, bool hours12);
+
 // The 24-hour hour of a decoded record.
 int Hour24(const udevice::ClockRecord& record);
 

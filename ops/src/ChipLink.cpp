@@ -3,6 +3,15 @@
 #include <cstddef>
 
 namespace chipops {
+namespace {
+
+// The bytes the device took during a SendBuffer, told by its progress
+// callback in the calling thread (the callback's user value is too narrow
+// to carry a pointer).
+thread_local uint32_t bytesTaken = 0;
+void WIRELINK_CALL CountTaken(uint32_t index, uint32_t, int32_t) { bytesTaken = index; }
+
+}  // namespace
 
 int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback,
                                   int32_t user) {
@@ -43,6 +52,20 @@ WriteOutcome ChipLink::WriteRegisters(udevice::RegisterImage& image, int first, 
   outcome.result = ReadWithRetries(first, image.data() + first, static_cast<uint32_t>(last - first + 1));
   if (outcome.result != WIRELINK_SUCCESS) {
     outcome.stage = WriteOutcome::Stage::kReadBackFailed;
+  }
+  return outcome;
+}
+
+WriteOutcome ChipLink::SendBlock(int first, const uint8_t* source, uint32_t count) {
+  WriteOutcome outcome;
+  const BusHandle handle = settings_.Handle();
+  const int32_t sub = settings_.SubAddress();
+  bytesTaken = 0;
+  const int32_t sent = entry_.SendBuffer(handle, sub, first, source, count, CountTaken, 0);
+  if (sent != WIRELINK_SUCCESS) {
+    outcome.stage = WriteOutcome::Stage::kSendRefused;
+    outcome.result = sent;
+    outcome.failedRegister = first + static_cast<int>(bytesTaken);
   }
   return outcome;
 }

@@ -38,14 +38,16 @@ const char* WeekDayName(int weekDay) {
   return weekDay >= 1 && weekDay <= 7 ? kNames[weekDay - 1] : "";
 }
 
+double TemperatureCelsius(uint16_t word) { return word / 100.0; }
+
 std::string TemperatureText(uint16_t word) {
   char text[16];
-  std::snprintf(text, sizeof text, "%.02f", word / 100.0);
+  std::snprintf(text, sizeof text, "%.02f", TemperatureCelsius(word));
   return text;
 }
 
 CounterSplit SplitCounter(uint32_t counter) {
-  const uint64_t microseconds = uint64_t{counter} * 6 / 1000;
+  const uint64_t microseconds = uint64_t{counter} * kCounterStepNs / 1000;
   return {static_cast<uint32_t>(microseconds / 1000000), static_cast<uint32_t>(microseconds % 1000000 / 1000),
           static_cast<uint32_t>(microseconds % 1000)};
 }

@@ -83,6 +83,13 @@ void To12Hour(ClockInput& input) {
   input.hour = input.hour % 12 == 0 ? 12 : input.hour % 12;
 }
 
+std::string ValidateClock(ClockInput& input, bool hours12) {
+  std::string warning = ValidateTime(input);
+  if (warning.empty()) warning = ValidateDate(input);
+  if (warning.empty() && hours12 && !input.hours12) To12Hour(input);
+  return warning;
+}
+
 int Hour24(const udevice::ClockRecord& record) {
   if (!record.Hours12) return record.Hour;
   return record.Hour % 12 + (record.PM ? 12 : 0);

@@ -62,12 +62,12 @@ def ports(backend: Optional[str] = None) -> List[Port]:
 
 
 def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
-    port: int = 0x378,
+    port: int = _horalux.DEFAULT_PORT,
     sub: int = 0,
     backend: Optional[str] = None,
     bus: Union[int, str, None] = None,
-    retries: int = 15,
-    delay_ms: int = 20,
+    retries: int = _horalux.DEFAULT_RETRIES,
+    delay_ms: int = _horalux.DEFAULT_DELAY_MS,
 ) -> Chip:
     """Opens the chip at sub-address sub on a parallel port, or on Linux I2C bus ``bus``.
 

@@ -2,6 +2,9 @@ from typing import Any, Callable, Dict, List, Optional, Tuple
 
 __version__: str
 RAM_SIZE: int
+DEFAULT_PORT: int
+DEFAULT_RETRIES: int
+DEFAULT_DELAY_MS: int
 REGISTER_COUNT: int
 
 _ClockTuple = Tuple[int, int, int, int, int, int, bool, bool, bool, str]

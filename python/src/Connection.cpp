@@ -49,16 +49,16 @@ class ScopedVariable {
   bool set_ = false;
 };
 
+// "0-50"
+std::string RangeText(const chipops::SettingRange& range) {
+  return std::to_string(range.first) + "-" + std::to_string(range.last);
+}
+
 std::string Hex2(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value);
   return text;
 }
-
-// The bytes a SendBuffer took, counted by its progress callback in the
-// calling thread.
-thread_local uint32_t bytesTaken = 0;
-void CountByte(uint32_t index, uint32_t, int32_t) { bytesTaken = index; }
 
 }  // namespace
 
@@ -76,14 +76,14 @@ void CheckOptions(const OpenOptions& options) {
     throw ArgumentFailure(text);
   }
   if (options.sub < 0 || options.sub > HORALUX_SUB_ADDRESS_LAST) {
-    throw ArgumentFailure("sub must be a device sub-address (0-7)");
+    throw ArgumentFailure("sub must be a device sub-address (0-" + std::to_string(HORALUX_SUB_ADDRESS_LAST) + ")");
   }
-  if (options.retries < 0 || options.retries > chipops::kMaxRetries) {
-    throw ArgumentFailure("retries must be a number of retries (0-" + std::to_string(chipops::kMaxRetries) + ")");
+  if (!chipops::kRetryRange.Contains(options.retries)) {
+    throw ArgumentFailure("retries must be a number of retries (" + RangeText(chipops::kRetryRange) + ")");
   }
-  if (options.delayMs < 0 || options.delayMs > chipops::kMaxReadDelayMs) {
-    throw ArgumentFailure("delay_ms must be milliseconds between read attempts (0-" +
-                          std::to_string(chipops::kMaxReadDelayMs) + ")");
+  if (!chipops::kReadDelayRangeMs.Contains(options.delayMs)) {
+    throw ArgumentFailure("delay_ms must be milliseconds between read attempts (" +
+                          RangeText(chipops::kReadDelayRangeMs) + ")");
   }
 }
 
@@ -177,15 +177,15 @@ void Connection::Write(int first, const std::vector<uint8_t>& data) {
 
 void Connection::WriteLocked(int first, const std::vector<uint8_t>& data) {
   CheckOpen();
-  bytesTaken = 0;
-  const int32_t sent =
-      ::SendBuffer(handle_, options_.sub, first, data.data(), static_cast<uint32_t>(data.size()), CountByte, 0);
-  if (sent != WIRELINK_SUCCESS) {
-    const int taken = static_cast<int>(bytesTaken);
-    std::string message = "writing at address " + Hex2(first + taken) + " failed: " + DeviceText() +
+  const chipops::WriteOutcome outcome = link_.SendBlock(first, data.data(), static_cast<uint32_t>(data.size()));
+  if (outcome.stage != chipops::WriteOutcome::Stage::kDone) {
+    const int32_t sent = outcome.result;
+    const int taken = outcome.failedRegister - first;
+    std::string message = "writing at address " + Hex2(outcome.failedRegister) + " failed: " + DeviceText() +
                           " did not acknowledge: " + WirelinkResultText(sent) + " (code " + std::to_string(sent) + ")";
     if (taken > 0) {
-      message += "; the registers before it (" + Hex2(first) + "-" + Hex2(first + taken - 1) + ") were written";
+      message +=
+          "; the registers before it (" + Hex2(first) + "-" + Hex2(outcome.failedRegister - 1) + ") were written";
     }
     throw BusFailure(message, sent, taken);
   }
@@ -203,15 +203,8 @@ udevice::ClockRecord Connection::Clock() {
 }
 
 udevice::ClockRecord Connection::SetClock(chipops::ClockInput input, bool hours12) {
-  std::string warning = chipops::ValidateTime(input);
-  if (warning.empty()) warning = chipops::ValidateDate(input);
+  const std::string warning = chipops::ValidateClock(input, hours12);
   if (!warning.empty()) throw ArgumentFailure(warning);
-  if (hours12) {
-    // The 24-hour time is checked as given, then put into 12-hour mode.
-    chipops::To12Hour(input);
-    warning = chipops::ValidateTime(input);
-    if (!warning.empty()) throw ArgumentFailure(warning);
-  }
   std::lock_guard<std::mutex> lock(mutex_);
   CheckOpen();
   const chipops::ClockWriteResult written = chipops::WriteClock(link_, input);
@@ -239,13 +232,15 @@ udevice::ClockRecord Connection::SetClock(chipops::ClockInput input, bool hours1
 
 std::vector<uint8_t> Connection::Ram() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return ReadLocked(udevice::RamFirst, udevice::RamLast - udevice::RamFirst + 1, "reading the RAM");
+  return ReadLocked(udevice::RamFirst, HORALUX_RAM_SIZE, "reading the RAM");
 }
 
 void Connection::WriteRam(const std::vector<uint8_t>& data) {
-  constexpr size_t kRamSize = udevice::RamLast - udevice::RamFirst + 1;
+  constexpr size_t kRamSize = HORALUX_RAM_SIZE;
   if (data.size() != kRamSize) {
-    throw ArgumentFailure("a RAM image is exactly 56 bytes (registers 8-63), not " + std::to_string(data.size()));
+    throw ArgumentFailure("a RAM image is exactly " + std::to_string(kRamSize) + " bytes (registers " +
+                          std::to_string(udevice::RamFirst) + "-" + std::to_string(udevice::RamLast) + "), not " +
+                          std::to_string(data.size()));
   }
   std::lock_guard<std::mutex> lock(mutex_);
   WriteLocked(udevice::RamFirst, data);
@@ -258,8 +253,8 @@ void Connection::WriteRam(const std::vector<uint8_t>& data) {
     if (first < 0) first = static_cast<int>(i);
   }
   if (differing > 0) {
-    throw BusFailure("the RAM reads back otherwise: " + std::to_string(differing) +
-                         " of 56 bytes differ, the first at register " + Hex2(udevice::RamFirst + first) + " (wrote " +
+    throw BusFailure("the RAM reads back otherwise: " + std::to_string(differing) + " of " + std::to_string(kRamSize) +
+                         " bytes differ, the first at register " + Hex2(udevice::RamFirst + first) + " (wrote " +
                          Hex2(data[static_cast<size_t>(first)]) + ", chip " + Hex2(back[static_cast<size_t>(first)]) +
                          ")",
                      WIRELINK_SUCCESS, static_cast<int>(kRamSize));

@@ -19,12 +19,12 @@
 namespace horaluxpy {
 
 struct OpenOptions {
-  uint32_t port = 0x378;
+  uint32_t port = HORALUX_PORT_BASE_DEFAULT;
   int sub = 0;
   std::optional<std::string> backend;  // WIRELINK_BACKEND for this open
   std::optional<std::string> bus;      // WIRELINK_I2C_BUS; implies the i2c-dev back-end
-  int retries = 15;
-  int delayMs = 20;
+  int retries = chipops::kDefaultRetries;
+  int delayMs = chipops::kDefaultReadDelayMs;
 };
 
 // Throws ArgumentFailure for a sub-address, port base, retry count or delay

@@ -89,7 +89,10 @@ std::tuple<std::vector<std::tuple<int, std::string, std::string, std::string>>, 
 PYBIND11_MODULE(_horalux, m) {
   m.doc() = "The Horalux clock chip's operations over the wirelink library (use the horalux package)";
   m.attr("__version__") = HORALUX_VERSION_TEXT;
-  m.attr("RAM_SIZE") = udevice::RamLast - udevice::RamFirst + 1;
+  m.attr("RAM_SIZE") = HORALUX_RAM_SIZE;
+  m.attr("DEFAULT_PORT") = HORALUX_PORT_BASE_DEFAULT;
+  m.attr("DEFAULT_RETRIES") = chipops::kDefaultRetries;
+  m.attr("DEFAULT_DELAY_MS") = chipops::kDefaultReadDelayMs;
   m.attr("REGISTER_COUNT") = udevice::RegisterCount;
   py::register_exception_translator(TranslateFailures);
 
@@ -177,7 +180,7 @@ PYBIND11_MODULE(_horalux, m) {
                const std::vector<uint8_t> data = c.Read(udevice::RegTemperatureHigh, 2);
                std::copy(data.begin(), data.end(), image.begin() + udevice::RegTemperatureHigh);
              }
-             return udevice::DecodeTemperature(image) / 100.0;
+             return chipops::TemperatureCelsius(udevice::DecodeTemperature(image));
            })
       .def("counter",
            [](Connection& c) {

@@ -15,6 +15,10 @@ struct Script {
   std::vector<int32_t> reads;
   std::vector<int32_t> sends;
   std::vector<std::string> log;
+  // A SendBuffer tells its progress of this many bytes, then ends with
+  // blockResult (all bytes when it is a success).
+  uint32_t blockTaken = 0;
+  int32_t blockResult = WIRELINK_SUCCESS;
 };
 Script* gScript = nullptr;
 
@@ -40,6 +44,15 @@ int32_t WIRELINK_CALL FakeSendByte(BusHandle handle, int32_t sub, int32_t reg, u
   gScript->log.push_back("send h" + std::to_string(reinterpret_cast<intptr_t>(handle)) + " s" + std::to_string(sub) +
                          " r" + std::to_string(reg) + " v" + std::to_string(value));
   return Next(gScript->sends);
+}
+
+int32_t WIRELINK_CALL FakeSendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
+                                     ProgressCallback callback, int32_t user) {
+  gScript->log.push_back("block h" + std::to_string(reinterpret_cast<intptr_t>(handle)) + " s" + std::to_string(sub) +
+                         " r" + std::to_string(reg) + " n" + std::to_string(count) + " v" + std::to_string(data[0]));
+  const uint32_t taken = gScript->blockResult == WIRELINK_SUCCESS ? count : gScript->blockTaken;
+  for (uint32_t i = 1; i <= taken && callback != nullptr; ++i) callback(i, count, user);
+  return gScript->blockResult;
 }
 
 // The front end's settings; each question is logged. retries may change
@@ -79,6 +92,7 @@ class ChipLinkTest : public ::testing::Test {
     gScript = &script;
     entry.ReadBuffer = FakeReadBuffer;
     entry.SendByte = FakeSendByte;
+    entry.SendBuffer = FakeSendBuffer;
   }
   ~ChipLinkTest() override { gScript = nullptr; }
 
@@ -199,6 +213,32 @@ TEST_F(ChipLinkTest, WriteReadsTheSameRegistersBackOnlyAfterAllWereSent) {
   EXPECT_EQ(outcome.result, WIRELINK_NO_ACK);
   EXPECT_EQ(outcome.failedRegister, -1);
   EXPECT_EQ(settings.pauses, 2);
+}
+
+TEST_F(ChipLinkTest, BlockWriteIsOneLibraryWriteAndSaysWhereARefusalStruck) {
+  const uint8_t data[5] = {0x41, 0x42, 0x43, 0x44, 0x45};
+  const struct {
+    uint32_t taken;
+    int32_t result;
+    WriteOutcome::Stage stage;
+    int failedRegister;
+  } cases[] = {
+      {0, WIRELINK_SUCCESS, WriteOutcome::Stage::kDone, -1},
+      {0, WIRELINK_NO_ACK, WriteOutcome::Stage::kSendRefused, 8},   // the address or the first byte
+      {4, WIRELINK_NO_ACK, WriteOutcome::Stage::kSendRefused, 12},  // the second group's first byte
+      {2, WIRELINK_PORT_NOT_OPEN, WriteOutcome::Stage::kSendRefused, 10},
+  };
+  for (const auto& c : cases) {
+    script.log.clear();
+    script.blockTaken = c.taken;
+    script.blockResult = c.result;
+    const WriteOutcome outcome = link.SendBlock(8, data, 5);
+    EXPECT_EQ(outcome.stage, c.stage) << c.taken;
+    EXPECT_EQ(outcome.result, c.result) << c.taken;
+    EXPECT_EQ(outcome.failedRegister, c.failedRegister) << c.taken;
+    const std::vector<std::string> expected = {"handle?", "sub?", "block h7 s3 r8 n5 v65"};
+    EXPECT_EQ(script.log, expected) << c.taken;
+  }
 }
 
 }  // namespace

@@ -78,6 +78,43 @@ TEST(ClockRules, DateChecksKnowTheMonthsLengthAndLeapYears) {
   }
 }
 
+TEST(ClockRules, ClockChecksTheTimeAsGivenThenPutsItInto12HourModeWhenAsked) {
+  const auto At = [](int hour, bool hours12, bool pm, int day) {
+    ClockInput input = Time(hour, 30, 0, hours12);
+    input.pm = pm;
+    input.year = 2024;
+    input.month = 5;
+    input.day = day;
+    return input;
+  };
+  const struct {
+    ClockInput input;
+    bool hours12;
+    std::string warning;
+    int hour;  // as the input holds it afterwards
+    bool inHours12;
+    bool pm;
+  } cases[] = {
+      {At(0, false, false, 15), true, "", 12, true, false},
+      {At(11, false, false, 15), true, "", 11, true, false},
+      {At(12, false, false, 15), true, "", 12, true, true},
+      {At(13, false, false, 15), true, "", 1, true, true},
+      {At(23, false, false, 15), true, "", 11, true, true},
+      {At(13, false, false, 15), false, "", 13, false, false},
+      {At(12, true, false, 15), true, "", 12, true, false},  // given in 12-hour mode: kept
+      {At(24, false, false, 15), true, "Please enter for hours a value between 0 and 23.", 24, false, false},
+      {At(13, true, false, 15), true, "Please enter for hours a value between 1 and 12.", 13, true, false},
+      {At(13, false, false, 32), true, "Please enter for day a value between 1 and 31.", 13, false, false},
+  };
+  for (const auto& c : cases) {
+    ClockInput input = c.input;
+    EXPECT_EQ(ValidateClock(input, c.hours12), c.warning) << c.input.hour << (c.hours12 ? " to 12h" : "");
+    EXPECT_EQ(input.hour, c.hour) << c.input.hour;
+    EXPECT_EQ(input.hours12, c.inHours12) << c.input.hour;
+    EXPECT_EQ(input.pm, c.pm) << c.input.hour;
+  }
+}
+
 TEST(ClockRules, DaysInMonthIsZeroOutsideTheYear) {
   EXPECT_EQ(DaysInMonth(2100, 2), 28);  // divisible by 100, not by 400
   EXPECT_EQ(DaysInMonth(2024, 0), 0);

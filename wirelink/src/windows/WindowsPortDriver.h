@@ -1,6 +1,8 @@
 // The open PORTIO device: each register access is one DeviceIoControl request
-// with the 12-byte packet of portio/PortRequest.h. Every port base is reachable
-// through it, so attaching a base always succeeds.
+// with the 12-byte packet of portio/PortRequest.h. The driver keeps no list of
+// ports, so attaching a base always succeeds here; the bases that get this far
+// are the usable ones only (HORALUX_PORT_BASE_FIRST..LAST, checked by
+// Initialize); whether a port answers there shows only in the transfers.
 #pragma once
 
 #include <windows.h>

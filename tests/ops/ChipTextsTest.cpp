@@ -1,15 +1,16 @@
-// The parts of horalux that the bench cannot reach: counter values far
-// beyond the bench's seconds since power-up, and temperature words the bench
-// never shows.
+// The value texts on values the bench cannot reach: counter values far
+// beyond its seconds since power-up, temperature words it never shows, and
+// the fields of a misbehaving chip.
+#include "ChipTexts.h"
+
 #include <gtest/gtest.h>
 
-#include "ClockInput.h"
-#include "Display.h"
+#include "ClockRules.h"
 
-namespace horalux {
+namespace chipops {
 namespace {
 
-TEST(Display, SplitsTheCounterInto6NanosecondSteps) {
+TEST(ChipTexts, SplitsTheCounterInto6NanosecondSteps) {
   struct Case {
     uint32_t counter;
     uint32_t seconds, milliseconds, microseconds;
@@ -26,14 +27,20 @@ TEST(Display, SplitsTheCounterInto6NanosecondSteps) {
   }
 }
 
-TEST(Display, ShowsTheTemperatureWordInHundredths) {
-  EXPECT_EQ(TemperatureText(0x0000), "0.00");
-  EXPECT_EQ(TemperatureText(0x09C4), "25.00");
-  EXPECT_EQ(TemperatureText(7), "0.07");
-  EXPECT_EQ(TemperatureText(0xFFFF), "655.35");
+TEST(ChipTexts, TakesTheTemperatureWordInHundredthsOfADegree) {
+  struct Case {
+    uint16_t word;
+    double celsius;
+    const char* text;
+  };
+  const Case cases[] = {{0x0000, 0.0, "0.00"}, {0x09C4, 25.0, "25.00"}, {7, 0.07, "0.07"}, {0xFFFF, 655.35, "655.35"}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(TemperatureCelsius(c.word), c.celsius) << c.word;
+    EXPECT_EQ(TemperatureText(c.word), c.text) << c.word;
+  }
 }
 
-TEST(Display, ShowsFieldsOfAMisbehavingChipAsTheyComeOut) {
+TEST(ChipTexts, ShowsFieldsOfAMisbehavingChipAsTheyComeOut) {
   udevice::ClockRecord record{};
   record.Hour = 165;
   record.Minute = 7;
@@ -48,4 +55,4 @@ TEST(Display, ShowsFieldsOfAMisbehavingChipAsTheyComeOut) {
 }
 
 }  // namespace
-}  // namespace horalux
+}  // namespace chipops
