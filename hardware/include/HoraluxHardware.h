@@ -86,4 +86,9 @@ static inline uint8_t HoraluxBusAddress(uint32_t sub) {
 #define HORALUX_REG_COUNTER_LAST 69
 #define HORALUX_READ_ONLY_FIRST 64 /* 64..69 acknowledge writes and ignore them */
 
+/* The blocks the tools read and write whole: the clock block 0..7 (8
+ * registers) and the RAM 8..63 (56 bytes). */
+#define HORALUX_CLOCK_BLOCK_SIZE (HORALUX_REG_CONTROL - HORALUX_REG_SECONDS + 1)
+#define HORALUX_RAM_SIZE (HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1)
+
 #endif /* HORALUX_HARDWARE_H */
