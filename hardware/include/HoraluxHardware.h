@@ -49,7 +49,22 @@ static inline int HoraluxPortBaseUsable(uint32_t base) {
  * here to HORALUX_PORT_BASE_LAST. */
 #define HORALUX_CARD_BASE_FIRST 0x400u
 
-/* ---- the bus */
+/* ---- the bus: standard-mode I2C at 100 kHz */
+
+/* Half a bit period at 100 kHz: the shortest wait between two line steps of
+ * the library's bus, so each SCL phase lasts at least this long. The bus
+ * frequency follows from it. */
+#define HORALUX_HALF_PERIOD_NS 5000u
+#define HORALUX_BUS_FREQUENCY_HZ (1000000000u / (2u * HORALUX_HALF_PERIOD_NS))
+
+/* Standard mode's shortest SCL phases, which a device may rely on: high for
+ * 4.0 us, low for 4.7 us. Every phase of one half period or more meets them. */
+#define HORALUX_SCL_HIGH_MIN_NS 4000u
+#define HORALUX_SCL_LOW_MIN_NS 4700u
+
+/* A write goes to the chip in groups of at most this many bytes, each group
+ * a transaction of its own with its register address. */
+#define HORALUX_WRITE_GROUP_BYTES 4u
 
 /* The library pauses this long after every STOP that ends a transaction (the
  * chip's write time): each write group and each read ends with it. */

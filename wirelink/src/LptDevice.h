@@ -1,6 +1,7 @@
 // One bus connection: an I2C master that makes every START, STOP, bit and
 // acknowledge itself on a parallel port, with busy-wait delays of about half a
-// bit period at 100 kHz between the steps.
+// bit period (HORALUX_HALF_PERIOD_NS: 5 us at 100 kHz) between the steps. The
+// timing is the hardware header's; nothing here repeats it.
 //
 // The adapter: data bit 0 drives SDA and bit 1 drives SCL through open
 // collector buffers (writing 1 lets the line go high); status bit 7 reads 1
@@ -23,13 +24,17 @@ namespace wirelink {
 
 class LptDevice {
  public:
-  static constexpr uint32_t kBusFrequencyHz = 100000;
+  static constexpr uint32_t kBusFrequencyHz = HORALUX_BUS_FREQUENCY_HZ;
   static constexpr uint32_t kCalibrationIterations = 100000000;
   static constexpr uint32_t kStopPauseMs = HORALUX_STOP_PAUSE_MS;
-  static constexpr uint32_t kWriteGroupBytes = 4;
+  static constexpr uint32_t kWriteGroupBytes = HORALUX_WRITE_GROUP_BYTES;
   static constexpr int kAckSamples = 10;
   static constexpr int kBusClearClocks = 9;
-  static constexpr int64_t kHalfPeriodFloorNs = 5000;
+  static constexpr int64_t kHalfPeriodFloorNs = HORALUX_HALF_PERIOD_NS;
+  // Every SCL phase lasts at least one delay, so one half period must meet
+  // standard mode's shortest phases.
+  static_assert(kHalfPeriodFloorNs >= HORALUX_SCL_HIGH_MIN_NS && kHalfPeriodFloorNs >= HORALUX_SCL_LOW_MIN_NS,
+                "a half period shorter than standard mode allows");
   static constexpr uint8_t kSdaBit = HORALUX_DATA_SDA_BIT;
   static constexpr uint8_t kSclBit = HORALUX_DATA_SCL_BIT;
   static constexpr uint8_t kSdaLowStatusBit = HORALUX_STATUS_SDA_LOW_BIT;
