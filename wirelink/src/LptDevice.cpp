@@ -98,12 +98,10 @@ void LptDevice::PortFailed(const char* what) {
   portFailed = true;
 }
 
-void LptDevice::SetSda(bool level) { SetDataBit(kSdaBit, level); }
-void LptDevice::SetScl(bool level) { SetDataBit(kSclBit, level); }
-void LptDevice::SdaHigh() { SetSda(!sdaInverted); }
-void LptDevice::SdaLow() { SetSda(sdaInverted); }
-void LptDevice::SclHigh() { SetScl(!sclInverted); }
-void LptDevice::SclLow() { SetScl(sclInverted); }
+void LptDevice::SdaHigh() { SetDataBit(kSdaBit, true); }
+void LptDevice::SdaLow() { SetDataBit(kSdaBit, false); }
+void LptDevice::SclHigh() { SetDataBit(kSclBit, true); }
+void LptDevice::SclLow() { SetDataBit(kSclBit, false); }
 
 // ---- bus steps; each starts and ends with SCL low
 
@@ -260,15 +258,10 @@ bool LptDevice::ClearBus() {
 // START, address byte for writing, register address; false at the first
 // missing acknowledge.
 bool LptDevice::SendAddressing(int32_t sub, int32_t reg) {
-  const uint32_t registerAddress = static_cast<uint32_t>(reg);
   Start();
   PutByte(AddressByte(sub));
   if (!CheckAck()) return false;
-  if (wideRegisterAddress) {
-    PutByte(static_cast<uint8_t>((registerAddress >> 8) & 0xFFu));
-    if (!CheckAck()) return false;
-  }
-  PutByte(static_cast<uint8_t>(registerAddress & 0xFFu));
+  PutByte(static_cast<uint8_t>(static_cast<uint32_t>(reg) & 0xFFu));
   return CheckAck();
 }
 

@@ -74,8 +74,6 @@ class LptDevice {
  private:
   uint8_t AddressByte(int32_t sub) const;
 
-  void SetSda(bool level);
-  void SetScl(bool level);
   void SetDataBit(uint8_t mask, bool level);
   void SdaHigh();
   void SdaLow();
@@ -96,9 +94,6 @@ class LptDevice {
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;
-  bool wideRegisterAddress = false;
-  bool sdaInverted = false;
-  bool sclInverted = false;
   // A port request failed in the transfer under way / the STOP that ends it
   // after such a failure is being sent.
   bool portFailed = false;
