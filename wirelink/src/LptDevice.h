@@ -19,6 +19,7 @@
 #include "HoraluxHardware.h"
 #include "ParallelPort.h"
 #include "wirelink.h"
+#include "wirelink_results.h"
 
 namespace wirelink {
 
@@ -61,6 +62,9 @@ class LptDevice {
   // False also when a port read failed; the byte being read is then not stored.
   bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                      int32_t user);
+  // Why the last transfer failed (the first thing that went wrong in it), or
+  // WIRELINK_CAUSE_NONE after one that went through.
+  WirelinkCause LastFailure() const { return failure; }
 
   int32_t DelayCount() const { return delayCount; }
   // One half bit period of busy waiting: the calibrated loop, and never less
@@ -84,13 +88,16 @@ class LptDevice {
   void Start();
   void Stop();
   void PutByte(uint8_t value);
-  bool CheckAck();
+  // False when the device did not acknowledge: missing names the cause then,
+  // unless a port request failed first.
+  bool CheckAck(WirelinkCause missing);
   bool GetByte(uint8_t& value);
   void SendAck();
   bool SendAddressing(int32_t sub, int32_t reg);
   bool ReadSdaLow(bool& low);
   bool ClearBus();
   void PortFailed(const char* what);
+  void Fail(WirelinkCause cause);
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;
@@ -98,6 +105,7 @@ class LptDevice {
   // after such a failure is being sent.
   bool portFailed = false;
   bool closing = false;
+  WirelinkCause failure = WIRELINK_CAUSE_NONE;
   PauseMs pause;
 };
 
