@@ -522,6 +522,16 @@ std::vector<Case> Cases() {
            {"horalux get 8", 0, "^0x48\n$", kNone},  // the set above did not reach the chip
        }},
 
+      // A port that fails its requests: selftest names that, not the device.
+      {"fault_port_flaky",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=port-flaky=60 horalux selftest --retries 0 --delay 0", 2,
+            "Sub-addresses answering: none\n$",
+            "^Error: no sub-address answers on port 0x378: a port register could not be read or written \\(code "
+            "-1\\)\n$"},
+       }},
+
       // A chip left in the middle of a read: the first transfer clears the bus.
       {"fault_interrupted_read",
        {{"state", kKnownState}},
