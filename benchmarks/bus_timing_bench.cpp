@@ -3,26 +3,29 @@
 // SCL phases the chip sees:
 //
 //   half_period_ratio  median SCL-high phase while bytes are clocked, from the
-//                      bench's trace, over the 5 us target
+//                      bench's trace, over the half period (5 us)
 //   min_high_ns        shortest SCL-high phase of the trace (standard mode:
-//                      at least 4.0 us), high_below_4us how many were shorter
+//                      at least 4.0 us), high_below_min how many were shorter
 //   min_low_ns         shortest SCL-low phase (at least 4.7 us),
-//                      low_below_4_7us how many were shorter
+//                      low_below_min how many were shorter
 //   read70_ratio       wall time of a 70-byte ReadBuffer over its ideal time
 //   write56_ratio      wall time of a 56-byte SendBuffer over its ideal time
 //   ns_per_access      what the run cost beyond its ideal time, per port access
 //
-// The ideal time of a transaction is its number of Delay() calls times 5 us
-// plus its 10 ms pauses; what it costs beyond that is its port accesses: a
-// read and a write of the data register for every line change, and a status
-// read for every acknowledge, every bit read and the check that SDA is free
-// before each transaction.
+// The ideal time of a transaction is its number of Delay() calls times the
+// half period plus its pauses after each STOP; what it costs beyond that is
+// its port accesses: a read and a write of the data register for every line
+// change, and a status read for every acknowledge, every bit read and the
+// check that SDA is free before each transaction.
 //
 // --stress[=RUNS] (default 20) instead keeps every core busy with a spinning
 // helper process and makes RUNS runs in a row, each a fresh process that
 // calibrates under that load and reads and writes the chip; it prints each
 // run's figures and the worst of all, and exits 1 when any SCL phase was
 // shorter than standard mode allows.
+//
+// The timing figures (half period, standard mode's minima, the write group,
+// the pause) are the hardware header's.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -43,14 +46,15 @@
 
 namespace {
 
-constexpr double kHalfPeriodNs = 5000.0;
-constexpr int kRamBytes = HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1;
-constexpr double kStopPauseNs = 10e6;
-constexpr double kMinHighNs = 4000.0;
-constexpr double kMinLowNs = 4700.0;
+constexpr double kHalfPeriodNs = HORALUX_HALF_PERIOD_NS;
+constexpr int kRamBytes = HORALUX_RAM_SIZE;
+constexpr double kStopPauseNs = HORALUX_STOP_PAUSE_MS * 1e6;
+constexpr double kMinHighNs = HORALUX_SCL_HIGH_MIN_NS;
+constexpr double kMinLowNs = HORALUX_SCL_LOW_MIN_NS;
+constexpr int kGroupBytes = HORALUX_WRITE_GROUP_BYTES;
 
 // What one bus step costs when every acknowledge comes at its first sample:
-// Delay() calls, 10 ms pauses and port accesses (two per line change).
+// Delay() calls, pauses after a STOP and port accesses (two per line change).
 struct Cost {
   int delays = 0;
   int pauses = 0;
@@ -78,7 +82,7 @@ Cost ReadCost(int count) {
 }
 
 Cost WriteCost(int count) {
-  const int groups = (count + 3) / 4;
+  const int groups = (count + kGroupBytes - 1) / kGroupBytes;
   return (kBusCheck + kStart + kByteOut * 2 + kStop) * groups + kByteOut * count + kStop;
 }
 
@@ -198,8 +202,8 @@ void BM_HalfBitPeriod(benchmark::State& state) {
   state.counters["half_period_ratio"] = figures.medianHighNs / kHalfPeriodNs;
   state.counters["min_high_ns"] = figures.minHighNs;
   state.counters["min_low_ns"] = figures.minLowNs;
-  state.counters["high_below_4us"] = static_cast<double>(figures.highBelow);
-  state.counters["low_below_4_7us"] = static_cast<double>(figures.lowBelow);
+  state.counters["high_below_min"] = static_cast<double>(figures.highBelow);
+  state.counters["low_below_min"] = static_cast<double>(figures.lowBelow);
 }
 BENCHMARK(BM_HalfBitPeriod)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -261,10 +265,13 @@ bool StressRun(const std::string& tracePath, Figures& figures) {
     close(channel[0]);
     setenv("WIRELINK_SIM_TRACE", tracePath.c_str(), 1);
     BusHandle bus = nullptr;
-    bool ok = Initialize(0x378, &bus) == WIRELINK_SUCCESS;
-    uint8_t registers[70];
-    for (int i = 0; ok && i < 3; ++i) ok = ReadBuffer(bus, 0, 0, registers, 70, nullptr, 0) == WIRELINK_SUCCESS;
-    ok = ok && SendBuffer(bus, 0, 8, registers + 8, 56, nullptr, 0) == WIRELINK_SUCCESS;
+    bool ok = Initialize(HORALUX_PORT_BASE_DEFAULT, &bus) == WIRELINK_SUCCESS;
+    uint8_t registers[HORALUX_REGISTER_COUNT];
+    for (int i = 0; ok && i < 3; ++i) {
+      ok = ReadBuffer(bus, 0, 0, registers, HORALUX_REGISTER_COUNT, nullptr, 0) == WIRELINK_SUCCESS;
+    }
+    ok = ok && SendBuffer(bus, 0, HORALUX_RAM_FIRST, registers + HORALUX_RAM_FIRST, kRamBytes, nullptr, 0) ==
+                   WIRELINK_SUCCESS;
     UnInitialize(&bus);
     const Figures measured = FiguresOf(tracePath);
     const bool sent = ok && write(channel[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
@@ -284,7 +291,8 @@ int Stress(int runs, const std::string& folder) {
   std::vector<pid_t> spinners;
   for (long i = 0; i < cores; ++i) spinners.push_back(StartSpinner());
   std::printf("%d runs, %ld cores kept busy by spinning helpers\n", runs, cores);
-  std::printf("run  median high/5us  shortest high (us)  shortest low (us)  high<4.0us  low<4.7us  phases\n");
+  std::printf("run  median high/half period  shortest high (us)  shortest low (us)  high<%.1fus  low<%.1fus  phases\n",
+              kMinHighNs / 1000, kMinLowNs / 1000);
 
   Figures worst;
   worst.minHighNs = worst.minLowNs = 1e18;
@@ -296,7 +304,7 @@ int Stress(int runs, const std::string& folder) {
       ++failed;
       continue;
     }
-    std::printf("%3d  %16.3f  %18.2f  %17.2f  %10ld  %9ld  %6ld\n", run, figures.medianHighNs / kHalfPeriodNs,
+    std::printf("%3d  %24.3f  %18.2f  %17.2f  %10ld  %9ld  %6ld\n", run, figures.medianHighNs / kHalfPeriodNs,
                 figures.minHighNs / 1000, figures.minLowNs / 1000, figures.highBelow, figures.lowBelow, figures.phases);
     worst.medianHighNs = std::max(worst.medianHighNs, figures.medianHighNs);
     worst.minHighNs = std::min(worst.minHighNs, figures.minHighNs);
@@ -311,11 +319,11 @@ int Stress(int runs, const std::string& folder) {
   }
   if (failed == runs) return 1;
   std::printf(
-      "worst of %d runs: median high %.3f x 5 us, shortest high %.2f us, shortest low %.2f us; "
-      "%ld of %ld phases below the limits (%ld high < 4.0 us, %ld low < 4.7 us)%s\n",
-      runs - failed, worst.medianHighNs / kHalfPeriodNs, worst.minHighNs / 1000, worst.minLowNs / 1000,
-      worst.highBelow + worst.lowBelow, worst.phases, worst.highBelow, worst.lowBelow,
-      failed > 0 ? "; some runs failed" : "");
+      "worst of %d runs: median high %.3f x %.1f us, shortest high %.2f us, shortest low %.2f us; "
+      "%ld of %ld phases below the limits (%ld high < %.1f us, %ld low < %.1f us)%s\n",
+      runs - failed, worst.medianHighNs / kHalfPeriodNs, kHalfPeriodNs / 1000, worst.minHighNs / 1000,
+      worst.minLowNs / 1000, worst.highBelow + worst.lowBelow, worst.phases, worst.highBelow, kMinHighNs / 1000,
+      worst.lowBelow, kMinLowNs / 1000, failed > 0 ? "; some runs failed" : "");
   return worst.highBelow + worst.lowBelow == 0 && failed == 0 ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 // How close one calibrated Delay() comes to its target of half a bit period
-// at 100 kHz (5 us), and what its floor costs. Reported as ratios, so that a
+// (the hardware header's HORALUX_HALF_PERIOD_NS, 5 us at 100 kHz), and what
+// its floor costs. Reported as ratios, so that a
 // busy machine shows up as noise around 1.0 rather than as a different
 // absolute figure.
 //
@@ -12,11 +13,12 @@
 #include <chrono>
 
 #include "BusClock.h"
+#include "HoraluxHardware.h"
 #include "LptDevice.h"
 
 namespace {
 
-constexpr double kTargetNs = 5000.0;
+constexpr double kTargetNs = HORALUX_HALF_PERIOD_NS;
 
 void MeasureDelays(benchmark::State& state, wirelink::LptDevice& device) {
   double totalNs = 0;
@@ -30,11 +32,11 @@ void MeasureDelays(benchmark::State& state, wirelink::LptDevice& device) {
   }
   state.counters["delay_count"] = device.DelayCount();
   state.counters["delay_ns"] = totalNs / static_cast<double>(delays);
-  state.counters["ratio_to_5us"] = totalNs / static_cast<double>(delays) / kTargetNs;
+  state.counters["ratio_to_half_period"] = totalNs / static_cast<double>(delays) / kTargetNs;
 }
 
 void BM_CalibratedDelay(benchmark::State& state) {
-  wirelink::LptDevice device;  // calibrates for 100 kHz; the port stays closed
+  wirelink::LptDevice device;  // calibrates for the bus frequency; the port stays closed
   MeasureDelays(state, device);
 }
 BENCHMARK(BM_CalibratedDelay)->Iterations(20000)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -1,12 +1,14 @@
 // horalux dump: registers 0-69 in one read, a hex dump of 0-63 with the
 // character column in the manner of i2cdump, then the decoded values as the
-// main window shows them; or, with --json, one JSON object.
+// main window shows them; or, with --json, one JSON object. A read that fails
+// on a bus held low says so.
 #include <cstdio>
 
 #include "Bus.h"
 #include "Commands.h"
 #include "Display.h"
 #include "DumpRecord.h"
+#include "FailureCause.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -56,7 +58,8 @@ const char kDumpHelp[] =
     "Usage: horalux dump [--json] [options]\n"
     "Reads registers 0-69 in one read (with retries) and prints registers 0-63\n"
     "as a hex dump with a character column, then the time, date, 12/24-hour\n"
-    "mode, day of week, control bits, temperature and counter.\n"
+    "mode, day of week, control bits, temperature and counter. When the read\n"
+    "fails on a bus whose SDA is held low, a warning says so.\n"
     "  --json   print one JSON object instead\n";
 
 int RunDump(const CommonOptions& options, const Arguments& args) {
@@ -71,19 +74,17 @@ int RunDump(const CommonOptions& options, const Arguments& args) {
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
   RegisterImage image{};
   const int32_t read = bus.ReadWithRetries(0, image.data(), udevice::RegisterCount);
-  if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading registers 0-69", read);
+  if (read != WIRELINK_SUCCESS) {
+    const int failed = bus.ReadFailed("reading registers 0-69", read);
+    WarnIfHeldLow(FailureCause(bus, options.sub));
+    return failed;
+  }
 
   if (json) {
     std::printf("%s\n", chipops::DumpRecordJson(options.portBase, options.sub, image).c_str());
   } else {
     PrintHexDump(image);
     PrintDecoded(image);
-  }
-  bool allZero = true;
-  for (const uint8_t value : image) allZero = allZero && value == 0;
-  if (allZero) {
-    std::fflush(stdout);
-    std::fputs("Warning: every register reads 0x00: SDA may be stuck low (see horalux selftest)\n", stderr);
   }
   return kExitOk;
 }

@@ -2,9 +2,9 @@
 // the library's calls let one see from outside:
 //
 //   1. the port opens;
-//   2. each sub-address is probed with a one-byte read: the master drives SDA
-//      and SCL through a START, an address byte and a STOP, and samples SDA
-//      for the acknowledge and the data bits;
+//   2. each sub-address is probed with a one-byte read (Probe.h): the master
+//      drives SDA and SCL through a START, an address byte and a STOP, and
+//      samples SDA for the acknowledge and the data bits;
 //   3. registers 0-69 are read twice at the chosen sub-address: the control
 //      register and the RAM must read the same both times;
 //   4. the last RAM byte is written back with the value it holds: the device
@@ -12,14 +12,18 @@
 //
 // The library gives no raw access to the lines, so the lines are judged by
 // what transfers see. The library clocks a held SDA free before every
-// transaction and fails the transfer when it stays low, so SDA held low, SDA
-// held high and an absent device all look alike from here: no sub-address
-// answers. SCL cannot be read back through the adapter.
+// transaction and fails the transfer when it stays low; when no sub-address
+// answers, the cause the library names (FailureCause.h) tells a bus held low
+// from an absent device (or SDA held high, which looks the same: nobody
+// acknowledges) and from a port that fails its requests. SCL cannot be read
+// back through the adapter.
 #include <cctype>
 #include <cstdio>
 
 #include "Bus.h"
 #include "Commands.h"
+#include "FailureCause.h"
+#include "Probe.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -28,7 +32,8 @@ const char kSelftestHelp[] =
     "Usage: horalux selftest [options]\n"
     "Opens the port, probes every sub-address, reads all registers twice and\n"
     "writes the last RAM byte back with its own value, then names what it\n"
-    "found: \"OK\", \"no sub-address answers\" (no device, or SDA held low),\n"
+    "found: \"OK\", \"no sub-address answers\" with the cause the library names\n"
+    "(nobody acknowledged the address, SDA held low, or port requests fail),\n"
     "\"no device answers at 0xD0\", reads that disagree, or a device that refuses\n"
     "writes.\n"
     "Exit 0 for OK, 2 for a bus or device fault, 3 when the port cannot be opened.\n";
@@ -45,12 +50,11 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
   where[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(where[0])));
   std::printf("%s: opened\n", where.c_str());
 
-  int answering = 0;
+  const chipops::ProbeResult probe = chipops::ProbeSubAddresses(Bus::Library(), bus.Settings().Handle());
+  const int answering = probe.Answering();
   std::string answers;
-  for (int sub = 0; sub <= 7; ++sub) {
-    uint8_t value = 0;
-    if (bus.ReadOnce(sub, 0, &value, 1) == WIRELINK_SUCCESS) {
-      ++answering;
+  for (int sub = 0; sub < chipops::kSubAddressCount; ++sub) {
+    if (probe.Answers(sub)) {
       char address[8];
       std::snprintf(address, sizeof address, " 0x%02X", BusAddress(sub));
       answers += address;
@@ -62,11 +66,14 @@ int RunSelftest(const CommonOptions& options, const Arguments& args) {
   udevice::RegisterImage first{};
   const int32_t read = bus.ReadWithRetries(0, first.data(), udevice::RegisterCount);
   if (read != WIRELINK_SUCCESS && answering == 0) {
-    return Fail(kExitBus,
-                "no sub-address answers on %s: %s; the two likely causes: no device answers (none "
-                "connected, unpowered, or on another port), or SDA held low (a device stuck in the middle of a byte, "
-                "or the line shorted to ground)",
-                BusText(options).c_str(), ResultText(read).c_str());
+    const WirelinkCause cause = FailureCause(bus, options.sub);
+    if (cause == WIRELINK_CAUSE_NONE) {  // the cause did not show again
+      return Fail(kExitBus, "no sub-address answers on %s: %s", BusText(options).c_str(), ResultText(read).c_str());
+    }
+    return Fail(
+        kExitBus, "no sub-address answers on %s: %s (code %d)%s", BusText(options).c_str(), WirelinkCauseText(cause),
+        static_cast<int>(read),
+        cause == WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED ? "; is a device connected, powered, on this port?" : "");
   }
   if (read != WIRELINK_SUCCESS) {
     return Fail(kExitBus, "no device answers at 0x%02X on %s: %s%s", BusAddress(options.sub), BusText(options).c_str(),

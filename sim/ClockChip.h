@@ -18,6 +18,8 @@
 
 namespace sim {
 
+// The bus address, like the register map, is the bench's own copy on purpose
+// (RegisterFile.h says why).
 inline constexpr uint8_t kChipBaseAddress = 0xD0;
 
 // The chip's 8-bit write address at a sub-address (0..7).

@@ -14,6 +14,12 @@
 // Reads see the clock, temperature and counter as they stood at the last
 // Latch, which the chip makes at every START, so a multi-byte read never
 // tears across a tick. Writes go to the live registers.
+//
+// The register map here (count, RAM range and size, read-only registers) is
+// the bench's own copy of the hardware header's, kept on purpose: the bench
+// is the oracle the library is tested against, so it never includes the
+// tools' facts, and a wrong number there cannot hide behind the same number
+// here.
 #pragma once
 
 #include <array>

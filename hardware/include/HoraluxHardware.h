@@ -49,7 +49,22 @@ static inline int HoraluxPortBaseUsable(uint32_t base) {
  * here to HORALUX_PORT_BASE_LAST. */
 #define HORALUX_CARD_BASE_FIRST 0x400u
 
-/* ---- the bus */
+/* ---- the bus: standard-mode I2C at 100 kHz */
+
+/* Half a bit period at 100 kHz: the shortest wait between two line steps of
+ * the library's bus, so each SCL phase lasts at least this long. The bus
+ * frequency follows from it. */
+#define HORALUX_HALF_PERIOD_NS 5000u
+#define HORALUX_BUS_FREQUENCY_HZ (1000000000u / (2u * HORALUX_HALF_PERIOD_NS))
+
+/* Standard mode's shortest SCL phases, which a device may rely on: high for
+ * 4.0 us, low for 4.7 us. Every phase of one half period or more meets them. */
+#define HORALUX_SCL_HIGH_MIN_NS 4000u
+#define HORALUX_SCL_LOW_MIN_NS 4700u
+
+/* A write goes to the chip in groups of at most this many bytes, each group
+ * a transaction of its own with its register address. */
+#define HORALUX_WRITE_GROUP_BYTES 4u
 
 /* The library pauses this long after every STOP that ends a transaction (the
  * chip's write time): each write group and each read ends with it. */
@@ -80,12 +95,15 @@ static inline uint8_t HoraluxBusAddress(uint32_t sub) {
 #define HORALUX_REG_CONTROL 7 /* the last of the clock block 0..7 */
 #define HORALUX_RAM_FIRST 8   /* battery-backed RAM 8..63 */
 #define HORALUX_RAM_LAST 63
-#define HORALUX_RAM_SIZE (HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1)
-#define HORALUX_CLOCK_BLOCK_SIZE (HORALUX_REG_CONTROL + 1)
 #define HORALUX_REG_TEMPERATURE_HIGH 64 /* temperature word, big-endian */
 #define HORALUX_REG_TEMPERATURE_LOW 65
 #define HORALUX_REG_COUNTER_FIRST 66 /* 32-bit counter, big-endian, 66..69 */
 #define HORALUX_REG_COUNTER_LAST 69
 #define HORALUX_READ_ONLY_FIRST 64 /* 64..69 acknowledge writes and ignore them */
+
+/* The blocks the tools read and write whole: the clock block 0..7 (8
+ * registers) and the RAM 8..63 (56 bytes). */
+#define HORALUX_CLOCK_BLOCK_SIZE (HORALUX_REG_CONTROL - HORALUX_REG_SECONDS + 1)
+#define HORALUX_RAM_SIZE (HORALUX_RAM_LAST - HORALUX_RAM_FIRST + 1)
 
 #endif /* HORALUX_HARDWARE_H */

@@ -117,10 +117,15 @@ $)";
 // What the result table says of -1, as a pattern.
 #define NO_ACK_TEXT "the device did not acknowledge a byte, SDA stayed low .*\\(code -1\\)"
 
-// selftest when no sub-address answers.
-const char kNobodyAnswers[] = "^Error: no sub-address answers on port 0x378: " NO_ACK_TEXT
-                              "; the two likely causes: no device answers "
-                              "\\(.*\\), or SDA held low \\(.*\\)\n$";
+// selftest when no sub-address answers, with the cause the library names.
+const char kNobodyAnswers[] =
+    "^Error: no sub-address answers on port 0x378: nobody acknowledged the address byte: .* \\(code -1\\); is a "
+    "device connected, powered, on this port\\?\n$";
+const char kHeldLowAnswers[] =
+    "^Error: no sub-address answers on port 0x378: SDA stayed low through nine clearing clocks: .* \\(code -1\\)\n$";
+// What detect and dump add when the bus is held low.
+#define HELD_LOW_WARNING \
+  "Warning: the bus is held low: SDA stayed low through nine clearing clocks: .* \\(see horalux selftest\\)\n"
 
 const char kNoAnswer[] =
     "^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 "
@@ -602,7 +607,7 @@ std::vector<Case> Cases() {
        {{"state", kKnownState}, {"pattern.bin", kPattern}},
        {
            {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest --retries 1 --delay 0", 2,
-            "Sub-addresses answering: none\n$", kNobodyAnswers},
+            "Sub-addresses answering: none\n$", kHeldLowAnswers},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux set 8 0x55 -y", 2, kNone,
             "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux clock --retries 1 --delay 0", 2, kNone,
@@ -615,11 +620,27 @@ std::vector<Case> Cases() {
             "; no byte was acknowledged; from register 0x08 on, no register is known to be written\n$"},
            {"WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2,
             "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- -- -- --\n$",
-            "^Error: no device answers at 0xD0-0xDE on port 0x378\n$"},
-           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump --retries 1 --delay 0", 2, kNone, kNoAnswer},
+            "^Error: no device answers at 0xD0-0xDE on port 0x378\n" HELD_LOW_WARNING "$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux dump --retries 1 --delay 0", 2, kNone,
+            "^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 "
+            "attempts: " NO_ACK_TEXT "\n" HELD_LOW_WARNING "$"},
+           // A user who asked for the library's log sees it, the cause-finding read's lines too.
+           {"WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda horalux detect", 2, kAny,
+            "wirelink: ReadBuffer at sub-address 0, register 0x00 failed \\[bus-held-low\\][\\s\\S]*" HELD_LOW_WARNING
+            "$"},
            {"WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda horalux get 0 --retries 0", 2, kNone,
             "wirelink: SDA stayed low after 9 clocks"},
            {"horalux get 8", 0, "^0x48\n$", kNone},  // the set above did not reach the chip
+       }},
+
+      // A port that fails its requests: selftest names that, not the device.
+      {"fault_port_flaky",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=port-flaky=60 horalux selftest --retries 0 --delay 0", 2,
+            "Sub-addresses answering: none\n$",
+            "^Error: no sub-address answers on port 0x378: a port register could not be read or written \\(code "
+            "-1\\)\n$"},
        }},
 
       // A chip left in the middle of a read: the first transfer clears the bus.

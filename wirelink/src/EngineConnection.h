@@ -20,6 +20,7 @@ class EngineConnection : public BusConnection {
                      int32_t user) override {
     return device->ReadRegisters(sub, reg, count, buffer, callback, user);
   }
+  WirelinkCause LastFailure() const override { return device->LastFailure(); }
 
  private:
   std::unique_ptr<LptDevice> device;

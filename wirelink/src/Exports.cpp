@@ -10,6 +10,7 @@
 #include "HoraluxHardware.h"
 #include "OpenConnection.h"
 #include "wirelink.h"
+#include "wirelink_results.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -21,7 +22,16 @@ using wirelink::BusConnection;
 using wirelink::Connections;
 using wirelink::PortCall;
 
-int32_t Transferred(bool ok) { return ok ? WIRELINK_SUCCESS : WIRELINK_NO_ACK; }
+// A transfer's result. Every cause of a failure gives -1, the public code
+// the callers know; the cause itself stays inside, but for the debug log,
+// which names it (the line wirelink_results.h describes).
+int32_t Transferred(const BusConnection& device, bool ok, const char* call, int32_t sub, int32_t reg) {
+  if (ok) return WIRELINK_SUCCESS;
+  const WirelinkCause cause = device.LastFailure();
+  wirelink::DebugLog("%s at sub-address %d, register 0x%02X failed [%s]: %s", call, static_cast<int>(sub),
+                     static_cast<unsigned>(reg), WirelinkCauseToken(cause), WirelinkCauseText(cause));
+  return WIRELINK_NO_ACK;
+}
 
 // Every export body runs through this: a C++ exception (only out of memory
 // can occur) becomes a failure code at the C boundary.
@@ -135,7 +145,7 @@ void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
 int32_t WIRELINK_CALL SendByte(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
   return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t byte = static_cast<uint8_t>(value & 0xFFu);
-    return Transferred(device.WriteRegisters(sub, reg, 1, &byte, nullptr, 0));
+    return Transferred(device, device.WriteRegisters(sub, reg, 1, &byte, nullptr, 0), "SendByte", sub, reg);
   });
 }
 
@@ -145,7 +155,7 @@ int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8
     uint8_t byte = 0;
     const bool ok = device.ReadRegisters(sub, reg, 1, &byte, nullptr, 0);
     if (ok) *valueOut = byte;
-    return Transferred(ok);
+    return Transferred(device, ok, "ReadByte", sub, reg);
   });
 }
 
@@ -153,7 +163,7 @@ int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8
 int32_t WIRELINK_CALL SendWord(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
   return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFFu), static_cast<uint8_t>((value >> 8) & 0xFFu)};
-    return Transferred(device.WriteRegisters(sub, reg, 2, bytes, nullptr, 0));
+    return Transferred(device, device.WriteRegisters(sub, reg, 2, bytes, nullptr, 0), "SendWord", sub, reg);
   });
 }
 
@@ -164,7 +174,7 @@ int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint1
     uint8_t bytes[2] = {0, 0};
     const bool ok = device.ReadRegisters(sub, reg, 2, bytes, nullptr, 0);
     if (ok) *valueOut = static_cast<uint16_t>(bytes[0] * 256u + bytes[1]);
-    return Transferred(ok);
+    return Transferred(device, ok, "ReadWord", sub, reg);
   });
 }
 
@@ -172,7 +182,7 @@ int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int32_t reg, con
                                  ProgressCallback callback, int32_t user) {
   if (data == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
   return OnConnection(handle, [&](BusConnection& device) {
-    return Transferred(device.WriteRegisters(sub, reg, count, data, callback, user));
+    return Transferred(device, device.WriteRegisters(sub, reg, count, data, callback, user), "SendBuffer", sub, reg);
   });
 }
 
@@ -180,7 +190,7 @@ int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uin
                                  ProgressCallback callback, int32_t user) {
   if (buffer == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
   return OnConnection(handle, [&](BusConnection& device) {
-    return Transferred(device.ReadRegisters(sub, reg, count, buffer, callback, user));
+    return Transferred(device, device.ReadRegisters(sub, reg, count, buffer, callback, user), "ReadBuffer", sub, reg);
   });
 }
 

@@ -96,14 +96,19 @@ void LptDevice::PortFailed(const char* what) {
     DebugLog("%s in the middle of a transaction: it is ended with a STOP and fails", what);
   }
   portFailed = true;
+  Fail(WIRELINK_CAUSE_PORT_REQUEST_FAILED);
 }
 
-void LptDevice::SetSda(bool level) { SetDataBit(kSdaBit, level); }
-void LptDevice::SetScl(bool level) { SetDataBit(kSclBit, level); }
-void LptDevice::SdaHigh() { SetSda(!sdaInverted); }
-void LptDevice::SdaLow() { SetSda(sdaInverted); }
-void LptDevice::SclHigh() { SetScl(!sclInverted); }
-void LptDevice::SclLow() { SetScl(sclInverted); }
+// The first cause of a transfer is the one kept: what followed it (a port
+// request failing in the STOP after a refused byte) is a consequence.
+void LptDevice::Fail(WirelinkCause cause) {
+  if (failure == WIRELINK_CAUSE_NONE) failure = cause;
+}
+
+void LptDevice::SdaHigh() { SetDataBit(kSdaBit, true); }
+void LptDevice::SdaLow() { SetDataBit(kSdaBit, false); }
+void LptDevice::SclHigh() { SetDataBit(kSclBit, true); }
+void LptDevice::SclLow() { SetDataBit(kSclBit, false); }
 
 // ---- bus steps; each starts and ends with SCL low
 
@@ -182,7 +187,7 @@ bool LptDevice::ReadSdaLow(bool& low) {
 // SDA released, SCL high; the device acknowledges by pulling SDA low within
 // ten samples. Any failed request of the transaction so far counts as no
 // acknowledge: the byte just sent may not be the one the device took.
-bool LptDevice::CheckAck() {
+bool LptDevice::CheckAck(WirelinkCause missing) {
   SdaHigh();
   Delay();
   SclHigh();
@@ -194,6 +199,7 @@ bool LptDevice::CheckAck() {
   }
   SclLow();
   Delay();
+  if (!acknowledged) Fail(missing);  // kept only when no port request failed before
   return acknowledged && !portFailed;
 }
 
@@ -254,27 +260,24 @@ bool LptDevice::ClearBus() {
     }
   }
   DebugLog("SDA stayed low after %d clocks: a device holds the bus, or the line is shorted to ground", kBusClearClocks);
+  Fail(WIRELINK_CAUSE_BUS_HELD_LOW);
   return false;
 }
 
 // START, address byte for writing, register address; false at the first
 // missing acknowledge.
 bool LptDevice::SendAddressing(int32_t sub, int32_t reg) {
-  const uint32_t registerAddress = static_cast<uint32_t>(reg);
   Start();
   PutByte(AddressByte(sub));
-  if (!CheckAck()) return false;
-  if (wideRegisterAddress) {
-    PutByte(static_cast<uint8_t>((registerAddress >> 8) & 0xFFu));
-    if (!CheckAck()) return false;
-  }
-  PutByte(static_cast<uint8_t>(registerAddress & 0xFFu));
-  return CheckAck();
+  if (!CheckAck(WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED)) return false;
+  PutByte(static_cast<uint8_t>(static_cast<uint32_t>(reg) & 0xFFu));
+  return CheckAck(WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED);
 }
 
 bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const uint8_t* data, ProgressCallback callback,
                                int32_t user) {
   portFailed = false;
+  failure = WIRELINK_CAUSE_NONE;
   bool ok = true;
   uint32_t index = 1;  // 1-based position of the next byte
   int32_t groupRegister = reg;
@@ -288,7 +291,7 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
     }
     for (uint32_t inGroup = 0; inGroup < kWriteGroupBytes; ++inGroup) {
       PutByte(data[index - 1]);
-      if (!CheckAck()) {
+      if (!CheckAck(WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED)) {
         ok = false;
         break;
       }
@@ -309,6 +312,7 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
 bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                               int32_t user) {
   portFailed = false;
+  failure = WIRELINK_CAUSE_NONE;
   if (!ClearBus()) {
     return false;  // the bus is held: nothing goes out, the buffer stays as it was
   }
@@ -316,7 +320,7 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   if (ok) {
     Start();  // repeated START, no STOP before it
     PutByte(static_cast<uint8_t>(AddressByte(sub) | 1u));
-    ok = CheckAck();
+    ok = CheckAck(WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED);
   }
   if (ok) {
     for (uint32_t index = 1; index <= count; ++index) {

@@ -1,6 +1,7 @@
 // One bus connection: an I2C master that makes every START, STOP, bit and
 // acknowledge itself on a parallel port, with busy-wait delays of about half a
-// bit period at 100 kHz between the steps.
+// bit period (HORALUX_HALF_PERIOD_NS: 5 us at 100 kHz) between the steps. The
+// timing is the hardware header's; nothing here repeats it.
 //
 // The adapter: data bit 0 drives SDA and bit 1 drives SCL through open
 // collector buffers (writing 1 lets the line go high); status bit 7 reads 1
@@ -18,18 +19,23 @@
 #include "HoraluxHardware.h"
 #include "ParallelPort.h"
 #include "wirelink.h"
+#include "wirelink_results.h"
 
 namespace wirelink {
 
 class LptDevice {
  public:
-  static constexpr uint32_t kBusFrequencyHz = 100000;
+  static constexpr uint32_t kBusFrequencyHz = HORALUX_BUS_FREQUENCY_HZ;
   static constexpr uint32_t kCalibrationIterations = 100000000;
   static constexpr uint32_t kStopPauseMs = HORALUX_STOP_PAUSE_MS;
-  static constexpr uint32_t kWriteGroupBytes = 4;
+  static constexpr uint32_t kWriteGroupBytes = HORALUX_WRITE_GROUP_BYTES;
   static constexpr int kAckSamples = 10;
   static constexpr int kBusClearClocks = 9;
-  static constexpr int64_t kHalfPeriodFloorNs = 5000;
+  static constexpr int64_t kHalfPeriodFloorNs = HORALUX_HALF_PERIOD_NS;
+  // Every SCL phase lasts at least one delay, so one half period must meet
+  // standard mode's shortest phases.
+  static_assert(kHalfPeriodFloorNs >= HORALUX_SCL_HIGH_MIN_NS && kHalfPeriodFloorNs >= HORALUX_SCL_LOW_MIN_NS,
+                "a half period shorter than standard mode allows");
   static constexpr uint8_t kSdaBit = HORALUX_DATA_SDA_BIT;
   static constexpr uint8_t kSclBit = HORALUX_DATA_SCL_BIT;
   static constexpr uint8_t kSdaLowStatusBit = HORALUX_STATUS_SDA_LOW_BIT;
@@ -56,6 +62,9 @@ class LptDevice {
   // False also when a port read failed; the byte being read is then not stored.
   bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                      int32_t user);
+  // Why the last transfer failed (the first thing that went wrong in it), or
+  // WIRELINK_CAUSE_NONE after one that went through.
+  WirelinkCause LastFailure() const { return failure; }
 
   int32_t DelayCount() const { return delayCount; }
   // One half bit period of busy waiting: the calibrated loop, and never less
@@ -69,8 +78,6 @@ class LptDevice {
  private:
   uint8_t AddressByte(int32_t sub) const;
 
-  void SetSda(bool level);
-  void SetScl(bool level);
   void SetDataBit(uint8_t mask, bool level);
   void SdaHigh();
   void SdaLow();
@@ -81,23 +88,24 @@ class LptDevice {
   void Start();
   void Stop();
   void PutByte(uint8_t value);
-  bool CheckAck();
+  // False when the device did not acknowledge: missing names the cause then,
+  // unless a port request failed first.
+  bool CheckAck(WirelinkCause missing);
   bool GetByte(uint8_t& value);
   void SendAck();
   bool SendAddressing(int32_t sub, int32_t reg);
   bool ReadSdaLow(bool& low);
   bool ClearBus();
   void PortFailed(const char* what);
+  void Fail(WirelinkCause cause);
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;
-  bool wideRegisterAddress = false;
-  bool sdaInverted = false;
-  bool sclInverted = false;
   // A port request failed in the transfer under way / the STOP that ends it
   // after such a failure is being sent.
   bool portFailed = false;
   bool closing = false;
+  WirelinkCause failure = WIRELINK_CAUSE_NONE;
   PauseMs pause;
 };
 

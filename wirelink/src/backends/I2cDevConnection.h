@@ -32,7 +32,7 @@ std::string I2cBusPath(const std::string& named);
 
 class I2cDevConnection : public BusConnection {
  public:
-  static constexpr uint32_t kWriteGroupBytes = 4;
+  static constexpr uint32_t kWriteGroupBytes = HORALUX_WRITE_GROUP_BYTES;
   static constexpr uint32_t kSmbusBlockBytes = I2C_SMBUS_BLOCK_MAX;  // 32
   static constexpr uint32_t kPauseMs = HORALUX_STOP_PAUSE_MS;
 
