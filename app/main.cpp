@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "Backends.h"
 #include "uCommandLine.h"
 #include "uFonts.h"
 #include "uMainForm.h"
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
     messagesToStderr.emplace();
   }
   if (!options.backend.isEmpty()) {
-    qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());
+    qputenv(discovery::kBackendVariable, options.backend.toLocal8Bit());
   }
   if (!options.screenshotFile.isEmpty()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

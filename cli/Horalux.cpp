@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Backends.h"
 #include "Commands.h"
 #include "HoraluxHardware.h"
 
@@ -58,7 +59,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
       exitCode = Fail(kExitUsage, "--bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path");
     } else {
       options.i2cBus = value;
-      setenv("WIRELINK_BACKEND", "i2c-dev", 1);
+      setenv(discovery::kBackendVariable, discovery::BackendName(discovery::Backend::kI2cDev), 1);
       setenv("WIRELINK_I2C_BUS", value.c_str(), 1);
     }
   } else if (IsOption(arg, "--sub")) {
@@ -79,11 +80,10 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     }
     options.readDelayMs = static_cast<int>(number);
   } else if (IsOption(arg, "--backend")) {
-    if (!TakeValue(args, index, "--backend", value) ||
-        (value != "ppdev" && value != "devport" && value != "sim" && value != "i2c-dev")) {
-      exitCode = Fail(kExitUsage, "--backend must be ppdev, devport, sim or i2c-dev");
+    if (!TakeValue(args, index, "--backend", value) || discovery::FindBackend(value) == nullptr) {
+      exitCode = Fail(kExitUsage, "--backend must be %s", discovery::BackendNames(false).c_str());
     } else {
-      setenv("WIRELINK_BACKEND", value.c_str(), 1);
+      setenv(discovery::kBackendVariable, value.c_str(), 1);
     }
   } else {
     return false;
