@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "Backends.h"
 #include "uCommandLine.h"
 #include "uFonts.h"
 #include "uMainForm.h"
@@ -41,7 +42,7 @@ int main(int argc, char* argv[]) {
     qputenv("WIRELINK_SIM_TRACE", QFile::encodeName(options.traceFile));
   }
   if (!options.backend.isEmpty()) {
-    qputenv("WIRELINK_BACKEND", options.backend.toLocal8Bit());
+    qputenv(discovery::kBackendVariable, options.backend.toLocal8Bit());
   }
   if (!options.screenshotFile.isEmpty()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

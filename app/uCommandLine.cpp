@@ -3,11 +3,20 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "Backends.h"
 #include "HoraluxHardware.h"
 
 namespace {
 
-const QStringList Backends = {QStringLiteral("ppdev"), QStringLiteral("devport"), QStringLiteral("sim")};
+// The back-ends through a parallel port, in the library's table; the program
+// has no way to name a kernel I2C bus.
+QStringList PortBackends() {
+  QStringList names;
+  for (const discovery::BackendInfo& info : discovery::kBackends) {
+    if (info.parallelPort) names << QString::fromLatin1(info.name);
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -75,9 +84,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(backend)) {
     result.options.backend = parser.value(backend);
-    if (!Backends.contains(result.options.backend)) {
+    const QStringList backends = PortBackends();
+    if (!backends.contains(result.options.backend)) {
       return usage(QStringLiteral("unknown back-end '%1' (use %2)")
-                       .arg(result.options.backend, Backends.join(QStringLiteral(", "))));
+                       .arg(result.options.backend, backends.join(QStringLiteral(", "))));
     }
   }
   if (parser.isSet(trace)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Backends.h"
 #include "Commands.h"
 #include "HoraluxHardware.h"
 
@@ -62,7 +63,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
       exitCode = Fail(kExitUsage, "--bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path");
     } else {
       options.i2cBus = value;
-      setenv("WIRELINK_BACKEND", "i2c-dev", 1);
+      setenv(discovery::kBackendVariable, discovery::BackendName(discovery::Backend::kI2cDev), 1);
       setenv("WIRELINK_I2C_BUS", value.c_str(), 1);
     }
   } else if (IsOption(arg, "--sub")) {
@@ -93,11 +94,10 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
       setenv("WIRELINK_SIM_TRACE", value.c_str(), 1);
     }
   } else if (IsOption(arg, "--backend")) {
-    if (!TakeValue(args, index, "--backend", value) ||
-        (value != "ppdev" && value != "devport" && value != "sim" && value != "i2c-dev")) {
-      exitCode = Fail(kExitUsage, "--backend must be ppdev, devport, sim or i2c-dev");
+    if (!TakeValue(args, index, "--backend", value) || discovery::FindBackend(value) == nullptr) {
+      exitCode = Fail(kExitUsage, "--backend must be %s", discovery::BackendNames(false).c_str());
     } else {
-      setenv("WIRELINK_BACKEND", value.c_str(), 1);
+      setenv(discovery::kBackendVariable, value.c_str(), 1);
     }
   } else {
     return false;
@@ -119,12 +119,15 @@ void PrintCommonHelp(std::FILE* to) {
                "  --sub N          device sub-address 0-%d (default 0): bus address 0x%X + 2 x N\n"
                "  --retries N      read attempts after a failed one, %d-%d (default %d)\n"
                "  --delay MS       pause after a failed read attempt, %d-%d ms (default %d)\n"
-               "  --backend NAME   ppdev, devport, sim or i2c-dev: sets WIRELINK_BACKEND\n"
+               "  --backend NAME   %s: sets %s\n"
+               "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView:\n"
+               "                   sets WIRELINK_SIM_TRACE\n"
                "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
                "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
                "bad input, 2 bus or device failure, 3 port or library could not be opened.\n",
                kBases[0], kBases[1], kBases[2], HORALUX_SUB_ADDRESS_LAST, HORALUX_BUS_ADDRESS_BASE, kRetries.first,
-               kRetries.last, chipops::kDefaultRetries, kDelay.first, kDelay.last, chipops::kDefaultReadDelayMs);
+               kRetries.last, chipops::kDefaultRetries, kDelay.first, kDelay.last, chipops::kDefaultReadDelayMs,
+               discovery::BackendNames(false).c_str(), discovery::kBackendVariable);
 }
 
 int PrintCommandHelp(const char* help) {

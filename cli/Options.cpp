@@ -7,48 +7,31 @@
 #include <cstring>
 
 #include "HoraluxHardware.h"
+#include "NumberText.h"
 
 namespace horalux {
 namespace {
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool HasHexPrefix(const std::string& text) {
-  return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-NumberResult ParseDigits(const std::string& digits, int base, unsigned long low, unsigned long high,
-                         unsigned long& value) {
-  if (digits.empty()) return NumberResult::kNotNumber;
-  unsigned long parsed = 0;
-  bool tooLarge = false;
-  for (const char c : digits) {
-    const int digit = DigitValue(c);
-    if (digit < 0 || digit >= base) return NumberResult::kNotNumber;
-    if (!tooLarge) {
-      parsed = parsed * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-      tooLarge = parsed > high;  // stop growing before it can overflow
-    }
-  }
-  if (tooLarge || parsed < low) return NumberResult::kOutOfRange;
-  value = parsed;
+// The digits are read by the front ends' one reader; the range is the caller's.
+NumberResult InRange(bool parsed, unsigned long number, unsigned long low, unsigned long high, unsigned long& value) {
+  if (!parsed) return NumberResult::kNotNumber;
+  if (number < low || number > high) return NumberResult::kOutOfRange;
+  value = number;
   return NumberResult::kOk;
 }
 
 }  // namespace
 
 NumberResult ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
-  if (HasHexPrefix(text)) return ParseDigits(text.substr(2), 16, low, high, value);
-  return ParseDigits(text, 10, low, high, value);
+  unsigned long number = 0;
+  const bool parsed = chipops::ParseNumber(text, number);
+  return InRange(parsed, number, low, high, value);
 }
 
 NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
-  return ParseDigits(HasHexPrefix(text) ? text.substr(2) : text, 16, low, high, value);
+  unsigned long number = 0;
+  const bool parsed = chipops::ParseHex(text, number);
+  return InRange(parsed, number, low, high, value);
 }
 
 int ParseRegister(const std::string& text, int& reg) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Backends.h"
 #include "Commands.h"
 #include "PortList.h"
 
@@ -32,9 +33,10 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
     return Fail(kExitPort, "%s", problem.c_str());
   }
   if (ports.empty()) {
-    const std::string backend = system.variable("WIRELINK_BACKEND");
-    if (backend == "i2c-dev") {
-      return Fail(kExitPort, "the i2c-dev back-end reaches no parallel port: give the I2C bus with --bus N");
+    const std::string backend = system.variable(discovery::kBackendVariable);
+    const discovery::BackendInfo* chosen = discovery::BackendInForce(backend.c_str());
+    if (chosen != nullptr && !chosen->parallelPort) {
+      return Fail(kExitPort, "the %s back-end reaches no parallel port: give the I2C bus with --bus N", chosen->name);
     }
     return Fail(kExitPort,
                 "no parallel port found in /proc/sys/dev/parport: load the kernel's drivers "

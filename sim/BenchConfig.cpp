@@ -21,6 +21,7 @@ bool ParseSubAddress(const std::string& text, uint8_t& subAddress, std::string& 
   return true;
 }
 
+// The bench reads its own hexadecimal on purpose: as the oracle it shares no parser with the front ends.
 bool ParsePort(const std::string& text, uint16_t& port, std::string& error) {
   const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const std::string digits = prefixed ? text.substr(2) : text;

@@ -35,6 +35,7 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
+// The bench reads its own digits on purpose: as the oracle it shares no parser with the front ends.
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

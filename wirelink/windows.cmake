@@ -7,8 +7,7 @@ enable_language(RC)
 
 add_library(wirelink SHARED src/Exports.cpp wirelink.def wirelink.rc)
 target_link_libraries(wirelink PRIVATE wirelink_core horalux_hardware)
-target_include_directories(wirelink PUBLIC
-  $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+target_link_libraries(wirelink PUBLIC $<BUILD_INTERFACE:wirelink_headers>)
 set_target_properties(wirelink PROPERTIES PREFIX "" OUTPUT_NAME wirelink)
 target_link_options(wirelink PRIVATE
   -static-libgcc -static-libstdc++

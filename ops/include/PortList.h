@@ -1,6 +1,8 @@
 // The parallel ports the port back-end in force can reach, for front ends to
-// offer: the kernel's parport devices (ppdev), the three legacy bases
-// (/dev/port), or the simulated bench's ports as its variables set them.
+// offer: the kernel's parport devices (ppdev; found by discovery's scan, the
+// one the ppdev back-end opens them through), the three legacy bases
+// (/dev/port), or the simulated bench's ports as its variables set them. The
+// back-ends' names are discovery's (Backends.h).
 // Read from the system only through the two callbacks, so that tests give
 // their own files and variables.
 #pragma once

@@ -1,66 +1,46 @@
 #include "PortList.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "Backends.h"
 #include "HoraluxHardware.h"
+#include "KernelPorts.h"
+#include "NumberText.h"
 
 namespace chipops {
 namespace {
 
-const char* const kParportProc = "/proc/sys/dev/parport";
 constexpr uint16_t kLegacyBases[] = HORALUX_PORT_BASES;
 
-std::string Trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
+// The view's two file reads, as the kernel scan takes them.
+class ViewFiles : public discovery::KernelFiles {
+ public:
+  explicit ViewFiles(const SystemView& system) : system(system) {}
+  std::vector<std::string> ListFolder(const std::string& path) override { return system.listFolder(path); }
+  bool ReadTextFile(const std::string& path, std::string& text) override { return system.readFile(path, text); }
 
-// A hexadecimal base 1..FFFF with or without 0x; 0 for anything else.
-uint16_t ParseHexBase(const std::string& text) {
-  const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = prefixed ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    return 0;
-  }
-  return static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
-}
-
-// "888\t1912\n": the first decimal number, or 0.
-uint16_t ParseDecimalBase(const std::string& text) {
-  const size_t end = text.find_first_not_of("0123456789");
-  const std::string digits = text.substr(0, end);
-  if (digits.empty() || digits.size() > 5) return 0;
-  const unsigned long value = std::strtoul(digits.c_str(), nullptr, 10);
-  return value <= 0xFFFF ? static_cast<uint16_t>(value) : 0;
-}
+ private:
+  const SystemView& system;
+};
 
 std::vector<PortInfo> KernelPorts(const SystemView& system) {
-  std::vector<std::string> names = system.listFolder(kParportProc);
-  std::sort(names.begin(), names.end());
+  ViewFiles files(system);
   std::vector<PortInfo> ports;
-  for (const std::string& name : names) {
-    if (name.rfind("parport", 0) != 0 || name.size() == 7 ||
-        name.find_first_not_of("0123456789", 7) != std::string::npos) {
-      continue;
-    }
-    const std::string folder = std::string(kParportProc) + "/" + name + "/";
-    std::string text;
-    if (!system.readFile(folder + "base-addr", text)) continue;
-    PortInfo port;
-    port.base = ParseDecimalBase(text);
-    if (!HoraluxPortBaseUsable(port.base)) continue;  // the library would refuse it
-    port.device = "/dev/" + name;
-    if (system.readFile(folder + "modes", text)) port.modes = Trimmed(text);
-    if (system.readFile(folder + "devices/active", text)) port.holder = Trimmed(text);
-    ports.push_back(port);
+  for (const discovery::KernelPort& port : discovery::KernelPorts(files)) {
+    ports.push_back({port.base, port.Device(), port.modes, port.holder});
   }
   return ports;
+}
+
+// The bench's reading of WIRELINK_SIM_PORT, which the list follows: one to
+// four hexadecimal digits with or without 0x; 0 for anything else.
+uint16_t ParseBenchBase(const std::string& text) {
+  const std::string digits = HasHexPrefix(text) ? text.substr(2) : text;
+  unsigned long value = 0;
+  if (digits.size() > 4 || !ParseDigits(digits, 16, value)) return 0;
+  return static_cast<uint16_t>(value);
 }
 
 // The bench opens no port at all when its chip's base is malformed: nothing
@@ -79,7 +59,7 @@ bool BenchCanHave(uint16_t base) {
 std::vector<PortInfo> BenchPorts(const SystemView& system, std::string& problem) {
   std::vector<PortInfo> ports;
   const std::string chipText = system.variable("WIRELINK_SIM_PORT");
-  const uint16_t chipBase = ParseHexBase(chipText);
+  const uint16_t chipBase = ParseBenchBase(chipText);
   if (!chipText.empty() && !BenchCanHave(chipBase)) {
     problem = "WIRELINK_SIM_PORT='" + chipText + "' is no base the simulated bench can have (hexadecimal " +
               PortText(HORALUX_PORT_BASE_FIRST) + "-" + PortText(HORALUX_PORT_BASE_LAST) +
@@ -102,25 +82,8 @@ SystemView HostSystem() {
     const char* value = std::getenv(name.c_str());
     return std::string(value != nullptr ? value : "");
   };
-  system.listFolder = [](const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* folder = opendir(path.c_str())) {
-      while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(folder);
-    }
-    return names;
-  };
-  system.readFile = [](const std::string& path, std::string& text) {
-    std::ifstream file(path);
-    if (!file) return false;
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    text = whole.str();
-    return true;
-  };
+  system.listFolder = discovery::ListHostFolder;
+  system.readFile = discovery::ReadHostFile;
   return system;
 }
 
@@ -131,13 +94,21 @@ std::vector<PortInfo> ListPorts(const SystemView& system) {
 
 std::vector<PortInfo> ListPorts(const SystemView& system, std::string& problem) {
   problem.clear();
-  const std::string backend = system.variable("WIRELINK_BACKEND");
-  if (backend.empty() || backend == "ppdev") return KernelPorts(system);
-  if (backend == "sim") return BenchPorts(system, problem);
-  if (backend == "devport") {
-    std::vector<PortInfo> ports;
-    for (const uint16_t base : kLegacyBases) ports.push_back({base, "/dev/port", "", ""});
-    return ports;
+  const std::string backend = system.variable(discovery::kBackendVariable);
+  const discovery::BackendInfo* chosen = discovery::BackendInForce(backend.c_str());
+  if (chosen == nullptr) return {};
+  switch (chosen->backend) {
+    case discovery::Backend::kPpdev:
+      return KernelPorts(system);
+    case discovery::Backend::kSim:
+      return BenchPorts(system, problem);
+    case discovery::Backend::kDevPort: {
+      std::vector<PortInfo> ports;
+      for (const uint16_t base : kLegacyBases) ports.push_back({base, "/dev/port", "", ""});
+      return ports;
+    }
+    case discovery::Backend::kI2cDev:
+      break;  // a kernel I2C bus, no parallel port
   }
   return {};
 }

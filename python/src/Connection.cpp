@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Backends.h"
 #include "ChipTexts.h"
 #include "ClockWrite.h"
 #include "HoraluxHardware.h"
@@ -92,8 +93,10 @@ Connection::Connection(const OpenOptions& options) : options_(options), link_(Li
   int32_t opened = WIRELINK_SUCCESS;
   {
     std::lock_guard<std::mutex> lock(EnvironmentLock());
-    const std::optional<std::string> backend = options_.bus ? std::optional<std::string>("i2c-dev") : options_.backend;
-    ScopedVariable backendVariable("WIRELINK_BACKEND", backend);
+    const std::optional<std::string> backend =
+        options_.bus ? std::optional<std::string>(discovery::BackendName(discovery::Backend::kI2cDev))
+                     : options_.backend;
+    ScopedVariable backendVariable(discovery::kBackendVariable, backend);
     ScopedVariable busVariable("WIRELINK_I2C_BUS", options_.bus);
     opened = ::Initialize(options_.port, &handle_);
   }

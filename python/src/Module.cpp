@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Backends.h"
 #include "ChipTexts.h"
 #include "Connection.h"
 #include "Drift.h"
@@ -73,15 +74,15 @@ std::tuple<std::vector<std::tuple<int, std::string, std::string, std::string>>, 
   if (backend) {
     const auto host = system.variable;
     system.variable = [host, backend](const std::string& name) {
-      return name == "WIRELINK_BACKEND" ? *backend : host(name);
+      return name == discovery::kBackendVariable ? *backend : host(name);
     };
   }
   std::vector<std::tuple<int, std::string, std::string, std::string>> ports;
   for (const chipops::PortInfo& port : chipops::ListPorts(system)) {
     ports.emplace_back(port.base, port.device, port.modes, port.holder);
   }
-  std::string used = system.variable("WIRELINK_BACKEND");
-  return {ports, used.empty() ? "ppdev" : used};
+  std::string used = system.variable(discovery::kBackendVariable);
+  return {ports, used.empty() ? discovery::kDefaultBackend.name : used};
 }
 
 }  // namespace

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "FakeProcFiles.h"
 #include "PortList.h"
 
 namespace {
 
 struct FakeSystem {
   std::map<std::string, std::string> variables;
-  std::map<std::string, std::string> files;
+  // The /proc tree the kernel scan reads.
+  mutable discovery::testing::FakeProcFiles proc;
 
   chipops::SystemView View() const {
     chipops::SystemView view;
@@ -20,21 +22,8 @@ struct FakeSystem {
       const auto found = variables.find(name);
       return found == variables.end() ? std::string() : found->second;
     };
-    view.listFolder = [this](const std::string& path) {
-      std::vector<std::string> names;
-      for (const auto& [file, text] : files) {
-        if (file.rfind(path + "/", 0) != 0) continue;
-        const std::string name = file.substr(path.size() + 1, file.find('/', path.size() + 1) - path.size() - 1);
-        if (names.empty() || names.back() != name) names.push_back(name);
-      }
-      return names;
-    };
-    view.readFile = [this](const std::string& path, std::string& text) {
-      const auto found = files.find(path);
-      if (found == files.end()) return false;
-      text = found->second;
-      return true;
-    };
+    view.listFolder = [this](const std::string& path) { return proc.ListFolder(path); };
+    view.readFile = [this](const std::string& path, std::string& text) { return proc.ReadTextFile(path, text); };
     return view;
   }
 };
@@ -47,10 +36,12 @@ std::string Describe(const std::vector<chipops::PortInfo>& ports) {
   return text;
 }
 
-TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
+// The ppdev back-end's ports are the kernel's as discovery's scan finds them
+// (tests/discovery has the cases of the /proc tree): the one that opens them.
+TEST(PortList, KernelPortsWithModesAndHolder) {
   FakeSystem system;
   const std::string proc = "/proc/sys/dev/parport/";
-  system.files = {
+  system.proc.files = {
       {proc + "default/timeslice", "200\n"},
       {proc + "parport0/base-addr", "53264\t53256\n"},  // a PCI Express card at D010
       {proc + "parport0/modes", "PCSPP,TRISTATE,EPP\n"},
@@ -58,11 +49,7 @@ TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
       {proc + "parport1/base-addr", "888\t1912\n"},
       {proc + "parport1/modes", "PCSPP\n"},
       {proc + "parport1/devices/active", "lp\n"},
-      {proc + "parport2/modes", "PCSPP\n"},         // no base-addr: left out
-      {proc + "parportx/base-addr", "632\t0\n"},    // not a port's name
-      {proc + "parport3/base-addr", "junk\n"},      // no number
-      {proc + "parport4/base-addr", "255\t0\n"},    // below 0x100: no parallel port, refused
-      {proc + "parport5/base-addr", "65534\t0\n"},  // FFFE: its registers would wrap, refused
+      {proc + "parport4/base-addr", "255\t0\n"},  // below 0x100: no parallel port, refused
   };
   for (const char* backend : {"", "ppdev"}) {
     system.variables["WIRELINK_BACKEND"] = backend;
@@ -70,7 +57,7 @@ TEST(PortList, KernelPortsAtAnyBaseWithModesAndHolder) {
               "D010 /dev/parport0 [PCSPP,TRISTATE,EPP] [none];378 /dev/parport1 [PCSPP] [lp];")
         << backend;
   }
-  system.files.clear();
+  system.proc.files.clear();
   EXPECT_TRUE(chipops::ListPorts(system.View()).empty()) << "no parport driver loaded";
 }
 

@@ -9,6 +9,7 @@
 #include "EngineConnection.h"
 #include "LptDevice.h"
 #if !defined(_WIN32)
+#include "Backends.h"
 #include "backends/I2cDevConnection.h"
 #endif
 
@@ -19,7 +20,7 @@ namespace {
 
 // Windows has no kernel I2C devices: there a connection is always the engine.
 bool KernelI2cChosen() {
-  const char* chosen = std::getenv("WIRELINK_BACKEND");
+  const char* chosen = std::getenv(discovery::kBackendVariable);
   return chosen != nullptr && std::strcmp(chosen, kI2cDevBackendName) == 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "../DebugLog.h"
+#include "Backends.h"
 #include "../NeverDestroyed.h"
 #include "DevPortDriver.h"
 #include "PpdevDriver.h"
@@ -11,16 +12,21 @@
 namespace wirelink {
 
 std::unique_ptr<PortDriver> CreateBackend(const std::string& name) {
-  if (name.empty() || name == "ppdev") {
-    return std::make_unique<PpdevDriver>(std::make_shared<LinuxPpdevSystem>());
+  const discovery::BackendInfo* chosen = discovery::BackendInForce(name.c_str());
+  if (chosen != nullptr) {
+    switch (chosen->backend) {
+      case discovery::Backend::kPpdev:
+        return std::make_unique<PpdevDriver>(std::make_shared<LinuxPpdevSystem>());
+      case discovery::Backend::kDevPort:
+        return std::make_unique<DevPortDriver>();
+      case discovery::Backend::kSim:
+        return SimDriver::FromEnvironment();
+      case discovery::Backend::kI2cDev:
+        break;  // no port driver: OpenConnection opens the kernel's bus instead
+    }
   }
-  if (name == "devport") {
-    return std::make_unique<DevPortDriver>();
-  }
-  if (name == "sim") {
-    return SimDriver::FromEnvironment();
-  }
-  DebugLog("unknown WIRELINK_BACKEND '%s' (use ppdev, devport or sim)", name.c_str());
+  DebugLog("unknown %s '%s' (use %s)", discovery::kBackendVariable, name.c_str(),
+           discovery::BackendNames(true).c_str());
   return nullptr;
 }
 
@@ -30,7 +36,7 @@ bool BackendDriverService::DriverPath(std::string& path) {
 }
 
 std::unique_ptr<PortDriver> BackendDriverService::Install(const std::string&, const std::string&) {
-  const char* chosen = std::getenv("WIRELINK_BACKEND");
+  const char* chosen = std::getenv(discovery::kBackendVariable);
   return CreateBackend(chosen != nullptr ? chosen : "");
 }
 

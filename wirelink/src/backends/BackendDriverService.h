@@ -1,7 +1,9 @@
-// On Linux the port driver is the back-end named by WIRELINK_BACKEND:
+// On Linux the port driver is the back-end named by WIRELINK_BACKEND
+// (discovery's Backends.h holds the names):
 //   ppdev   (default) the kernel's parallel-port devices /dev/parportN
 //   devport raw port I/O through /dev/port (root or CAP_SYS_RAWIO)
 //   sim     the simulated bench, in this process
+// (i2c-dev needs no port driver: OpenConnection opens the kernel's I2C bus.)
 // Installing it means creating the back-end; an unknown name fails the
 // install and is never replaced by another back-end. Nothing needs removing.
 #pragma once

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "../BusClock.h"
+#include "Backends.h"
 #include "HoraluxHardware.h"
 #include "../DebugLog.h"
 #include "../ParallelPort.h"
 
 namespace wirelink {
 
-const char* const kI2cDevBackendName = "i2c-dev";
+const char* const kI2cDevBackendName = discovery::BackendName(discovery::Backend::kI2cDev);
 
 namespace {
 

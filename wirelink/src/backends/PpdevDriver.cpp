@@ -5,7 +5,6 @@
 #include <linux/ppdev.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "../DebugLog.h"
@@ -14,21 +13,9 @@ namespace wirelink {
 
 namespace {
 
-const char* const kParportProc = "/proc/sys/dev/parport";
-const char* const kParportPrefix = "parport";
-const char* const kNobody = "none";  // devices/active of a port nobody claims
 constexpr uint8_t kKernelControlBits = 0x0F;
 constexpr uint8_t kDirectionBit = 0x20;
 constexpr uint16_t kRegisterCount = 3;
-
-// "888\t1912\n" -> 888: the first decimal number of a base-addr file.
-bool ParseFirstNumber(const std::string& text, unsigned long& number) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  number = std::strtoul(start, &end, 10);
-  return end != start && errno == 0;
-}
 
 }  // namespace
 
@@ -41,36 +28,8 @@ PpdevDriver::~PpdevDriver() {
 }
 
 std::string PpdevDriver::FindDevice(uint16_t base) {
-  const std::string port = FindPort(base);
-  return port.empty() ? port : "/dev/" + port;
-}
-
-std::string PpdevDriver::FindPort(uint16_t base) {
-  for (const std::string& entry : system->ListFolder(kParportProc)) {
-    if (entry.rfind(kParportPrefix, 0) != 0) {
-      continue;  // "default" and other non-port entries
-    }
-    const std::string number = entry.substr(std::strlen(kParportPrefix));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-      continue;
-    }
-    std::string text;
-    unsigned long address = 0;
-    if (system->ReadTextFile(std::string(kParportProc) + "/" + entry + "/base-addr", text) &&
-        ParseFirstNumber(text, address) && address == base) {
-      return entry;
-    }
-  }
-  return {};
-}
-
-std::string PpdevDriver::ClaimHolder(const std::string& port) {
-  std::string text;
-  if (!system->ReadTextFile(std::string(kParportProc) + "/" + port + "/devices/active", text)) {
-    return {};
-  }
-  const std::string holder = text.substr(0, text.find_first_of(" \t\n"));
-  return holder == kNobody ? std::string() : holder;
+  discovery::KernelPort port;
+  return discovery::FindKernelPort(*system, base, port) ? port.Device() : std::string();
 }
 
 bool PpdevDriver::Attach(uint16_t base) {
@@ -79,17 +38,16 @@ bool PpdevDriver::Attach(uint16_t base) {
     found->second.users += 1;
     return true;
   }
-  const std::string port = FindPort(base);
-  if (port.empty()) {
-    DebugLog("no parallel port at 0x%X in %s", static_cast<unsigned>(base), kParportProc);
+  discovery::KernelPort port;
+  if (!discovery::FindKernelPort(*system, base, port)) {
+    DebugLog("no parallel port at 0x%X in %s", static_cast<unsigned>(base), discovery::kParportProc);
     return false;
   }
-  const std::string device = "/dev/" + port;
+  const std::string device = port.Device();
   // PPCLAIM would wait for as long as the holder keeps the port. A claim
   // taken between this look and ours still makes us wait.
-  const std::string holder = ClaimHolder(port);
-  if (!holder.empty()) {
-    DebugLog("%s is in use by %s", device.c_str(), holder.c_str());
+  if (port.Claimed()) {
+    DebugLog("%s is in use by %s", device.c_str(), port.holder.c_str());
     return false;
   }
   const int fd = system->Open(device);

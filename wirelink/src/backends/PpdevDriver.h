@@ -1,7 +1,8 @@
 // Port access through the kernel's parallel-port devices (/dev/parportN).
 //
 // The device of a base is found through /proc/sys/dev/parport/parportN/base-addr
-// (port numbers do not follow addresses). It is opened and claimed on the
+// (port numbers do not follow addresses), by the scan the port list offers
+// ports from (discovery's KernelPorts). It is opened and claimed on the
 // first Attach of that base and released at the last Detach; several
 // connections on one base share the claim. A port that another program or
 // driver holds at that moment is refused: the kernel's claim would wait until
@@ -37,8 +38,6 @@ class PpdevDriver : public PortDriver {
 
   // The device node of the port at base, or empty when there is none.
   std::string FindDevice(uint16_t base);
-  // The port's name under /proc/sys/dev/parport ("parport1"), or empty.
-  std::string FindPort(uint16_t base);
 
  private:
   struct Channel {
@@ -51,9 +50,6 @@ class PpdevDriver : public PortDriver {
   // The channel whose registers include address, and the register's offset.
   Channel* ChannelFor(uint16_t address, uint16_t& offset);
   void Release(Channel& channel);
-  // The device that holds the port's claim; empty when nobody does or the
-  // kernel does not tell.
-  std::string ClaimHolder(const std::string& port);
 
   std::shared_ptr<PpdevSystem> system;
   std::map<uint16_t, Channel> channels;

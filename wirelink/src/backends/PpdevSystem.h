@@ -1,19 +1,18 @@
 // The system calls the ppdev back-end makes, behind a seam so that tests can
-// put a model of the kernel in their place.
+// put a model of the kernel in their place: the reads of /proc that find a
+// port (discovery's KernelFiles, shared with the port list) and the device's
+// own calls.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "KernelPorts.h"
+
 namespace wirelink {
 
-class PpdevSystem {
+class PpdevSystem : public discovery::KernelFiles {
  public:
-  virtual ~PpdevSystem() = default;
-  // Names of the entries of a folder (without "." and ".."); empty when it
-  // cannot be read.
-  virtual std::vector<std::string> ListFolder(const std::string& path) = 0;
-  virtual bool ReadTextFile(const std::string& path, std::string& text) = 0;
   // open(2) read-write; -1 with errno on failure.
   virtual int Open(const std::string& path) = 0;
   // ioctl(2); -1 with errno on failure.
@@ -23,8 +22,8 @@ class PpdevSystem {
 
 class LinuxPpdevSystem : public PpdevSystem {
  public:
-  std::vector<std::string> ListFolder(const std::string& path) override;
-  bool ReadTextFile(const std::string& path, std::string& text) override;
+  std::vector<std::string> ListFolder(const std::string& path) override { return discovery::ListHostFolder(path); }
+  bool ReadTextFile(const std::string& path, std::string& text) override { return discovery::ReadHostFile(path, text); }
   int Open(const std::string& path) override;
   int Ioctl(int fd, unsigned long request, void* argument) override;
   void Close(int fd) override;

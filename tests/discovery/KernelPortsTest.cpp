@@ -1,0 +1,112 @@
+// The scan of the kernel's parallel ports against /proc trees of our own: which
+// entries are ports, what each tells, and finding the port of a base.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FakeProcFiles.h"
+#include "KernelPorts.h"
+
+namespace {
+
+using FakeFiles = discovery::testing::FakeProcFiles;
+
+const std::string kProc = "/proc/sys/dev/parport/";
+
+std::string Describe(const std::vector<discovery::KernelPort>& ports) {
+  std::string text;
+  for (const auto& port : ports) {
+    char base[8];
+    std::snprintf(base, sizeof base, "%X", static_cast<unsigned>(port.base));
+    text += std::string(base) + " " + port.Device() + " [" + port.modes + "] [" + port.holder + "]" +
+            (port.Claimed() ? " claimed" : "") + ";";
+  }
+  return text;
+}
+
+TEST(KernelPorts, WhichEntriesArePortsAndWhatTheyTell) {
+  const struct {
+    std::map<std::string, std::string> files;
+    std::string ports;
+  } cases[] = {
+      {{}, ""},  // no parport driver loaded
+      {{{kProc + "default/timeslice", "200\n"}}, ""},
+      // A PCI Express card at D010 and a legacy port, with modes and holder.
+      {{{kProc + "parport0/base-addr", "53264\t53256\n"},
+        {kProc + "parport0/modes", "PCSPP,TRISTATE,EPP\n"},
+        {kProc + "parport0/devices/active", "none\n"},
+        {kProc + "parport1/base-addr", "888\t1912\n"},
+        {kProc + "parport1/modes", "PCSPP\n"},
+        {kProc + "parport1/devices/active", "lp\n"}},
+       "D010 /dev/parport0 [PCSPP,TRISTATE,EPP] [none];378 /dev/parport1 [PCSPP] [lp] claimed;"},
+      // Without modes or holder when unreadable.
+      {{{kProc + "parport2/base-addr", "632\t1656\n"}}, "278 /dev/parport2 [] [];"},
+      {{{kProc + "parport2/modes", "PCSPP\n"}}, ""},         // no base-addr
+      {{{kProc + "parportx/base-addr", "632\t0\n"}}, ""},    // not a port's name
+      {{{kProc + "parport/base-addr", "632\t0\n"}}, ""},     // not a port's name
+      {{{kProc + "parport3/base-addr", "junk\n"}}, ""},      // no number
+      {{{kProc + "parport3/base-addr", "65536\t0\n"}}, ""},  // no 16-bit address
+      {{{kProc + "parport4/base-addr", "255\t0\n"}}, ""},    // below 0x100: the library refuses it
+      {{{kProc + "parport5/base-addr", "65534\t0\n"}}, ""},  // FFFE: its registers would wrap
+      {{{kProc + "parport6/base-addr", "65533\t0\n"}}, "FFFD /dev/parport6 [] [];"},
+  };
+  for (const auto& c : cases) {
+    FakeFiles files;
+    files.files = c.files;
+    EXPECT_EQ(Describe(discovery::KernelPorts(files)), c.ports) << (c.files.empty() ? "" : c.files.begin()->first);
+  }
+}
+
+// The kernel lists its entries in no particular order; the ports come in the
+// order of their names.
+TEST(KernelPorts, InTheOrderOfTheirNames) {
+  struct Shuffled : FakeFiles {
+    std::vector<std::string> ListFolder(const std::string& path) override {
+      std::vector<std::string> names = FakeFiles::ListFolder(path);
+      std::reverse(names.begin(), names.end());
+      return names;
+    }
+  } files;
+  files.files = {{kProc + "parport0/base-addr", "888\t0\n"},
+                 {kProc + "parport1/base-addr", "956\t0\n"},
+                 {kProc + "parport2/base-addr", "632\t0\n"}};
+  EXPECT_EQ(Describe(discovery::KernelPorts(files)),
+            "378 /dev/parport0 [] [];3BC /dev/parport1 [] [];278 /dev/parport2 [] [];");
+}
+
+// The ppdev back-end opens the port that the list offers for a base, read at
+// the moment it asks: port numbers do not follow addresses.
+TEST(KernelPorts, FindsThePortOfABaseAsListed) {
+  FakeFiles files;
+  files.files = {{kProc + "parport0/base-addr", "632\t1656\n"},
+                 {kProc + "parport1/base-addr", "888\t1912\n"},
+                 {kProc + "parport1/devices/active", "none\n"}};
+  discovery::KernelPort port;
+  ASSERT_TRUE(discovery::FindKernelPort(files, 0x378, port));
+  EXPECT_EQ(port.Device(), "/dev/parport1");
+  EXPECT_FALSE(port.Claimed());
+  files.files[kProc + "parport1/devices/active"] = "lp\n";
+  ASSERT_TRUE(discovery::FindKernelPort(files, 0x378, port));
+  EXPECT_TRUE(port.Claimed());
+  EXPECT_EQ(port.holder, "lp");
+  EXPECT_FALSE(discovery::FindKernelPort(files, 0x3BC, port));
+  EXPECT_FALSE(discovery::FindKernelPort(files, 0, port));
+}
+
+TEST(KernelPorts, HostFilesReadTheRealFileSystem) {
+  discovery::HostFiles files;
+  std::string text;
+  EXPECT_TRUE(files.ReadTextFile("/proc/self/stat", text));
+  EXPECT_FALSE(text.empty());
+  EXPECT_FALSE(files.ReadTextFile("/nonexistent/file", text));
+  const std::vector<std::string> names = files.ListFolder("/proc/self");
+  EXPECT_NE(std::find(names.begin(), names.end(), "stat"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "."), names.end());
+  EXPECT_TRUE(files.ListFolder("/nonexistent").empty());
+}
+
+}  // namespace
