@@ -21,13 +21,6 @@ constexpr int64_t kNominalHalfWireNs = 200000;
 constexpr int64_t kNapNs = 500000;
 constexpr int64_t kSpinNs = 300000;
 
-int64_t ChipSeconds(const udevice::RegisterImage& image) {
-  udevice::ClockRecord record{};
-  udevice::DecodeClock(image, record);
-  if (!IsValidClock(record)) return -1;
-  return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
-}
-
 bool Usable(const DriftSample& sample) { return sample.result == WIRELINK_SUCCESS && sample.chipSeconds >= 0; }
 
 int64_t SecondOfMinute(int64_t chipSeconds) { return (chipSeconds % 60 + 60) % 60; }
