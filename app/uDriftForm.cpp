@@ -62,9 +62,7 @@ class TfrmDrift::TPollLink final : public chipops::LinkSettings {
 };
 
 TfrmDrift::TfrmDrift(TRunOperation runOperation, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      FRunOperation(std::move(runOperation)),
-      FLink(std::make_unique<TPollLink>()) {
+    : QWidget(parent, Qt::Window), FRunOperation(std::move(runOperation)), FLink(std::make_unique<TPollLink>()) {
   setObjectName(QStringLiteral("frmDrift"));
   setWindowTitle(QStringLiteral("Clock drift"));
   resize(640, 440);

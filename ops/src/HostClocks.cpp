@@ -27,4 +27,25 @@ int64_t HostClocks::CivilNs() {
   return utcNs + static_cast<int64_t>(fields.tm_gmtoff) * kNsPerSecond;
 }
 
+void HostClocks::BeginUrgent() {
+  if (urgent_) return;
+  const pthread_t self = pthread_self();
+  int policy = 0;
+  sched_param priority{};
+  if (pthread_getschedparam(self, &policy, &priority) != 0 || policy == SCHED_FIFO || policy == SCHED_RR) return;
+  sched_param urgent{};
+  urgent.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  if (pthread_setschedparam(self, SCHED_FIFO, &urgent) != 0) return;
+  urgent_ = true;
+  thread_ = self;
+  policy_ = policy;
+  priority_ = priority;
+}
+
+void HostClocks::EndUrgent() {
+  if (!urgent_) return;
+  urgent_ = false;
+  pthread_setschedparam(thread_, policy_, &priority_);
+}
+
 }  // namespace chipops
