@@ -1,13 +1,11 @@
 #include "uDriftForm.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -50,20 +48,6 @@ void SetRoundRange(QValueAxis* axis, double low, double high) {
 
 }  // namespace
 
-// The system's monotonic clock and its local civil time.
-class TfrmDrift::THostClocks final : public chipops::SystemClocks {
- public:
-  std::int64_t MonotonicNs() override {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-  }
-  std::int64_t CivilNs() override {
-    using namespace std::chrono;
-    const std::int64_t utcNs = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    return utcNs + static_cast<std::int64_t>(QDateTime::currentDateTime().offsetFromUtc()) * 1000000000;
-  }
-};
-
 // The settings in force, but one attempt per read and no pause in it: a
 // retried read gives no tick anyway, and the pause between attempts is the
 // poll timer's, so that a chip that does not answer leaves the window (and
@@ -78,10 +62,7 @@ class TfrmDrift::TPollLink final : public chipops::LinkSettings {
 };
 
 TfrmDrift::TfrmDrift(TRunOperation runOperation, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      FRunOperation(std::move(runOperation)),
-      FLink(std::make_unique<TPollLink>()),
-      FClocks(std::make_unique<THostClocks>()) {
+    : QWidget(parent, Qt::Window), FRunOperation(std::move(runOperation)), FLink(std::make_unique<TPollLink>()) {
   setObjectName(QStringLiteral("frmDrift"));
   setWindowTitle(QStringLiteral("Clock drift"));
   resize(640, 440);
@@ -180,7 +161,7 @@ void TfrmDrift::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmDrift::btnStartClick() {
-  FMeter = std::make_unique<chipops::DriftMeter>(uwirelink::EntryPoints(), *FLink, *FClocks);
+  FMeter = std::make_unique<chipops::DriftMeter>(uwirelink::EntryPoints(), *FLink, FClocks);
   FPlottedTicks = 0;
   FTickSeries->clear();
   FFitSeries->clear();

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "DriftMeter.h"
+#include "HostClocks.h"
 #include "uSettingsForm.h"
 
 class QChart;
@@ -54,7 +55,6 @@ class TfrmDrift : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class THostClocks;
   class TPollLink;
 
   void btnStartClick();
@@ -67,7 +67,7 @@ class TfrmDrift : public QWidget {
   TRunOperation FRunOperation;
   std::unique_ptr<TPollLink> FLink;
   int FPolls = 0;
-  std::unique_ptr<THostClocks> FClocks;
+  chipops::HostClocks FClocks;  // local time
   std::unique_ptr<chipops::DriftMeter> FMeter;
   std::size_t FPlottedTicks = 0;
   std::int64_t FPlotOriginNs = 0;

@@ -42,8 +42,6 @@ int ReadClock(Bus& bus, ClockRecord& record) {
   return kExitOk;
 }
 
-int64_t ChipSeconds(const ClockRecord& record) { return chipops::RecordSeconds(record); }
-
 // Sends the time (registers 0-2), then the date (3-6), one byte per
 // transaction as Write time and Write date do, and reads them back.
 int WriteClock(Bus& bus, const ClockInput& input) {
@@ -152,7 +150,7 @@ int Compare(const CommonOptions& options, bool utc, bool json) {
   if (const int read = ReadAtTick(bus, ticked, tickNs); read != kExitOk) return read;
 
   const SystemTime system = ToSystemTime(tickNs, utc);
-  const int64_t offsetNs = ChipSeconds(ticked) * kNsPerSecond - system.civilNs;
+  const int64_t offsetNs = chipops::RecordSeconds(ticked) * kNsPerSecond - system.civilNs;
   char systemText[48];
   std::snprintf(systemText, sizeof systemText, "%04d-%02d-%02d%c%02d:%02d:%02d.%03d", system.fields.tm_year + 1900,
                 system.fields.tm_mon + 1, system.fields.tm_mday, json ? 'T' : ' ', system.fields.tm_hour,

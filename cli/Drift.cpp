@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 
 #include "Bus.h"
 #include "ClockInput.h"
 #include "DriftMeter.h"
+#include "HostClocks.h"
 #include "SafeFile.h"
 
 namespace horalux {
@@ -43,21 +43,6 @@ class InterruptCatcher {
 
  private:
   struct sigaction previous_ {};
-};
-
-class HostClocks : public chipops::SystemClocks {
- public:
-  explicit HostClocks(bool utc) : utc_(utc) {}
-  int64_t MonotonicNs() override { return Read(CLOCK_MONOTONIC); }
-  int64_t CivilNs() override { return ToSystemTime(Read(CLOCK_REALTIME), utc_).civilNs; }
-
- private:
-  static int64_t Read(clockid_t id) {
-    timespec now{};
-    clock_gettime(id, &now);
-    return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-  }
-  bool utc_;
 };
 
 void SleepNs(int64_t ns) {
@@ -165,7 +150,7 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
   }
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
-  HostClocks clocks(drift.utc);
+  chipops::HostClocks clocks(drift.utc);
   chipops::DriftMeter meter(Bus::Library(), bus.Settings(), clocks);
   const bool progress = isatty(STDERR_FILENO) == 1;
 

@@ -68,4 +68,8 @@ bool IsValidClock(const udevice::ClockRecord& record);
 // The record's time as seconds since 1970-01-01 00:00:00 on its calendar.
 int64_t RecordSeconds(const udevice::ClockRecord& record);
 
+// The time in an image of the clock registers (0-6) as RecordSeconds has
+// it; -1 when they hold no valid time and date.
+int64_t ChipSeconds(const udevice::RegisterImage& image);
+
 }  // namespace chipops

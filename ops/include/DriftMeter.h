@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,16 @@ class SystemClocks {
   // Returns at the given moment of MonotonicNs, or soon after: naps, then a
   // spin for the last fraction of a millisecond.
   virtual void WaitUntil(int64_t monotonicNs);
+  // From BeginUrgent to EndUrgent the calling thread runs ahead of the
+  // machine's other work where the system permits it (a busy machine
+  // otherwise wakes it milliseconds late), and as before where it does not.
+  // The meter asks for it only for a tracking read's last wait and its
+  // transfer, up to its last byte (about a millisecond a second, mostly
+  // asleep), and for each bracketing read with its closing pause, so that
+  // two of them stay close around a tick. EndUrgent without BeginUrgent
+  // does nothing; by default both do nothing.
+  virtual void BeginUrgent() {}
+  virtual void EndUrgent() {}
 
  protected:
   ~SystemClocks() = default;
@@ -66,14 +77,23 @@ inline constexpr int64_t kMaxWindowNs = 40000000;
 // give up and report what they measured.
 inline constexpr int64_t kNoAnswerNs = 5000000000;
 // A tracking read is asked for this long early; Poll waits out the rest
-// on the monotonic clock, so the read starts where it was placed.
+// on the monotonic clock (urgently, SystemClocks::BeginUrgent), so the read
+// starts where it was placed.
 inline constexpr int64_t kTrackLeadNs = 3000000;
+// A front end that comes back late (a busy machine wakes a sleeping process
+// milliseconds late) is asked back earlier, for every read: by twice its
+// latest lateness, decaying by an eighth a read, at most by this much.
+inline constexpr int64_t kMaxEarlyNs = 60000000;
 // A tracking read gives a tick only when its latch came at most this late
-// (or an eighth of its window, if more) and it took at most this much
-// longer on the wire than the quickest one (or an eighth of its window):
-// else it was preempted or retried and its latch is not where it was placed.
+// (or an eighth of its window, if more) and its wire time was off that of
+// the latest reads (kRecentWires) by at most this much (or an eighth of its
+// window): else it was preempted or retried and its latch is not where it
+// was placed.
 inline constexpr int64_t kLateStartNs = 50000;
 inline constexpr int64_t kStretchNs = 200000;
+// A tracking read's stretch is its wire time less that of the third
+// quickest of this many latest ones.
+inline constexpr size_t kRecentWires = 9;
 // This many tracking reads in a row on the same side of the tick mean the
 // forecast has slipped: the window widens.
 inline constexpr int kSameSideLimit = 6;
@@ -98,11 +118,12 @@ class DriftMeter {
  public:
   // All three must outlive the meter.
   DriftMeter(const EntryPoints& entry, LinkSettings& settings, SystemClocks& clocks)
-      : link_(entry, settings), clocks_(clocks) {}
+      : settings_(settings, clocks), link_(entry, settings_), clocks_(clocks) {}
 
   // Reads once (with the front end's retries) and records the sample, and a
   // tick when it found one. A tracking read first waits, on the monotonic
-  // clock, for its moment (at most kTrackLeadNs after NextPollDelayNs).
+  // clock, for its moment (at most kMaxEarlyNs + 5 kTrackLeadNs after
+  // NextPollDelayNs).
   // Returns the library's result.
   int32_t Poll();
 
@@ -129,6 +150,26 @@ class DriftMeter {
   int64_t HalfWireNs() const;
   uint32_t NextDither();
 
+  // The front end's settings, but a retry ends the urgent span first: a
+  // retried read gives no tick.
+  class RetrySettings final : public LinkSettings {
+   public:
+    RetrySettings(LinkSettings& settings, SystemClocks& clocks) : settings_(settings), clocks_(clocks) {}
+    BusHandle Handle() override { return settings_.Handle(); }
+    int32_t SubAddress() override { return settings_.SubAddress(); }
+    int RetryCount() override { return settings_.RetryCount(); }
+    int ReadDelayMs() override { return settings_.ReadDelayMs(); }
+    void Pause(int delayMs) override {
+      clocks_.EndUrgent();
+      settings_.Pause(delayMs);
+    }
+
+   private:
+    LinkSettings& settings_;
+    SystemClocks& clocks_;
+  };
+
+  RetrySettings settings_;
   ChipLink link_;
   SystemClocks& clocks_;
   std::vector<DriftSample> samples_;
@@ -141,9 +182,13 @@ class DriftMeter {
   int64_t trackSeconds_ = -1;
   int64_t targetNs_ = 0;
   int64_t windowNs_ = 0;
-  int64_t quickestWireNs_ = -1;  // the quickest read of the seconds register so far
-  int sameSide_ = 0;             // tracking reads in a row on one side (+ new second, - old)
-  int widen_ = 1;                // the window's factor after slips
+  // The wire times of the latest reads of the seconds register.
+  std::array<int64_t, kRecentWires> recentWiresNs_{};
+  int64_t wireCount_ = 0;
+  int64_t askedAtNs_ = -1;  // when NextPollDelayNs asked the front end back
+  int64_t earlyNs_ = 0;     // how much earlier than each read's moment it asks
+  int sameSide_ = 0;        // tracking reads in a row on one side (+ new second, - old)
+  int widen_ = 1;           // the window's factor after slips
   // The check read, while checkAtNs_ > 0: due then, in the second before
   // trackSeconds_; tracked ticks since the last one.
   int64_t checkAtNs_ = 0;

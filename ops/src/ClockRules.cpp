@@ -106,4 +106,10 @@ int64_t RecordSeconds(const udevice::ClockRecord& record) {
   return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
 }
 
+int64_t ChipSeconds(const udevice::RegisterImage& image) {
+  udevice::ClockRecord record{};
+  udevice::DecodeClock(image, record);
+  return IsValidClock(record) ? RecordSeconds(record) : -1;
+}
+
 }  // namespace chipops

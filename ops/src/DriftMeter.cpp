@@ -1,7 +1,10 @@
 #include "DriftMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "ClockRules.h"
@@ -14,19 +17,12 @@ namespace {
 constexpr int kClockRegisters = udevice::RegYear - udevice::RegSeconds + 1;  // 0..6
 constexpr int64_t kNsPerSecond = 1000000000;
 // Half a read of the seconds register on the wire at 100 kHz, until the
-// quickest read so far says better.
+// latest reads of it say better.
 constexpr int64_t kNominalHalfWireNs = 200000;
 // Waiting for a tracking read's moment: naps of at most kNapNs, then a spin
 // for the last kSpinNs.
 constexpr int64_t kNapNs = 500000;
 constexpr int64_t kSpinNs = 300000;
-
-int64_t ChipSeconds(const udevice::RegisterImage& image) {
-  udevice::ClockRecord record{};
-  udevice::DecodeClock(image, record);
-  if (!IsValidClock(record)) return -1;
-  return CivilSeconds(record.Year + 2000, record.Month, record.Day, Hour24(record), record.Minute, record.Second);
-}
 
 bool Usable(const DriftSample& sample) { return sample.result == WIRELINK_SUCCESS && sample.chipSeconds >= 0; }
 
@@ -37,10 +33,26 @@ int64_t SecondOfMinute(int64_t chipSeconds) { return (chipSeconds % 60 + 60) % 6
 // before the closing pause, whose length the system's scheduler decides.
 thread_local SystemClocks* tClocks = nullptr;
 thread_local int64_t tLastByteNs = -1;
+thread_local bool tUrgentToLastByte = false;
 
 void WIRELINK_CALL NoteByte(uint32_t index, uint32_t count, int32_t) {
-  if (index == count && tClocks != nullptr) tLastByteNs = tClocks->MonotonicNs();
+  if (index == count && tClocks != nullptr) {
+    tLastByteNs = tClocks->MonotonicNs();
+    if (tUrgentToLastByte) tClocks->EndUrgent();  // the read's moments are known: the rest may wait
+  }
 }
+
+// Ends the urgent span however the read ends (an exception included).
+class UrgentSpan {
+ public:
+  explicit UrgentSpan(SystemClocks& clocks) : clocks_(clocks) {}
+  ~UrgentSpan() { clocks_.EndUrgent(); }
+  UrgentSpan(const UrgentSpan&) = delete;
+  UrgentSpan& operator=(const UrgentSpan&) = delete;
+
+ private:
+  SystemClocks& clocks_;
+};
 
 }  // namespace
 
@@ -57,13 +69,31 @@ void SystemClocks::WaitUntil(int64_t monotonicNs) {
 int32_t DriftMeter::Poll() {
   const bool check = checkAtNs_ > 0;
   const bool tracking = !check && trackSeconds_ >= 0;
+  const int64_t calledNs = clocks_.MonotonicNs();
+  if (askedAtNs_ >= 0) {
+    const int64_t lateNs = std::max<int64_t>(0, calledNs - askedAtNs_);
+    earlyNs_ = std::min(kMaxEarlyNs, std::max(earlyNs_ - earlyNs_ / 8, 2 * lateNs));
+    askedAtNs_ = -1;
+  }
+  std::optional<UrgentSpan> urgent;
   if (tracking) {
     // The chip latches its registers at the repeated START, about half way
     // through a read of one register: start half a read before the target.
     // Only a caller on schedule waits; one far too early reads at once, and
     // that read gives no tick.
     const int64_t startAtNs = targetNs_ - HalfWireNs();
-    if (startAtNs - clocks_.MonotonicNs() <= 5 * kTrackLeadNs) clocks_.WaitUntil(startAtNs);
+    if (startAtNs - calledNs <= earlyNs_ + 5 * kTrackLeadNs) {
+      // A connection the front end still has to open is opened before the
+      // urgent span, not in it.
+      settings_.Handle();
+      urgent.emplace(clocks_);
+      clocks_.BeginUrgent();
+      clocks_.WaitUntil(startAtNs);
+    }
+  } else if (!check) {
+    settings_.Handle();
+    urgent.emplace(clocks_);
+    clocks_.BeginUrgent();
   }
 
   DriftSample sample;
@@ -73,10 +103,12 @@ int32_t DriftMeter::Poll() {
   sample.startNs = clocks_.MonotonicNs();
   tClocks = &clocks_;
   tLastByteNs = -1;
+  tUrgentToLastByte = tracking;
   sample.result =
       link_.ReadWithRetries(udevice::RegSeconds, image.data(), static_cast<uint32_t>(sample.registers), NoteByte, 0);
   sample.endNs = clocks_.MonotonicNs();
   tClocks = nullptr;
+  urgent.reset();
   // A library that reports no progress: its pause is taken as exact.
   sample.wireEndNs =
       tLastByteNs >= sample.startNs ? tLastByteNs : std::max(sample.startNs, sample.endNs - kReadPauseNs);
@@ -152,22 +184,32 @@ void DriftMeter::Track(DriftSample& sample, uint8_t secondsRegister) {
     return;
   }
   const int64_t wireNs = sample.wireEndNs - sample.startNs;
-  if (quickestWireNs_ < 0 || wireNs < quickestWireNs_) quickestWireNs_ = wireNs;
-  // The latch half way through the read. The half of the window it falls in
-  // is a fair one however late the read came, so long as the window, moved
-  // by that lateness, still holds the tick: a read counts when it was late
-  // by at most an eighth of the window, and the wire did not hold it up by
-  // more (its latch then is uncertain by half that).
-  const int64_t latchNs = sample.startNs + wireNs / 2;
+  recentWiresNs_[wireCount_++ % recentWiresNs_.size()] = wireNs;
+  // How long this read took on the wire beside one unhurried read: a busy
+  // machine slows every read alike (caches, a sibling core), which moves
+  // nothing, while a read held up at one moment (preempted, or a retry) has
+  // its latch anywhere in that time.
+  const int64_t stretchNs = wireNs - 2 * HalfWireNs();
+  // The latch, at the repeated START, comes half an unhurried read before
+  // the last byte: the bits after it are clocked by the bus alone, while
+  // the time before it also holds the transaction's setting up, whose
+  // length varies (the check that the bus is free, a lock on the bench).
+  // It is uncertain by the stretch. The half of the window it falls in is
+  // a fair one however late the read came, so long as the window, moved by
+  // that lateness, still holds the tick: a read counts when it was late by
+  // at most an eighth of the window and stretched by at most as much (or
+  // by the floors), and its tick's window takes in twice the stretch.
+  const int64_t latchNs = sample.wireEndNs - HalfWireNs();
   const int64_t toleranceNs = std::max(kLateStartNs, windowNs_ / 8);
   const bool placed = latchNs - targetNs_ <= toleranceNs && targetNs_ - latchNs <= toleranceNs;
-  if (placed && wireNs - quickestWireNs_ <= std::max(kStretchNs, windowNs_ / 8)) {
+  const bool steady = std::abs(stretchNs) <= std::max(kStretchNs, windowNs_ / 8);
+  if (placed && steady) {
     const bool sawNew = sample.chipSeconds == seconds;
     Tick tick;
     tick.monotonicNs = latchNs + (sawNew ? -windowNs_ / 2 : windowNs_ / 2);
     tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
     tick.chipSeconds = seconds;
-    tick.windowNs = windowNs_;
+    tick.windowNs = windowNs_ + 2 * std::abs(stretchNs);
     sample.tick = static_cast<int>(ticks_.size());
     ticks_.push_back(tick);
     // A forecast that is right puts the tick on either side alike; a run on
@@ -232,9 +274,13 @@ void DriftMeter::PlanTracking(int64_t fromSeconds) {
 
 int64_t DriftMeter::NextPollDelayNs() {
   const int64_t nowNs = clocks_.MonotonicNs();
+  askedAtNs_ = -1;
   if (checkAtNs_ > 0) return std::max<int64_t>(0, checkAtNs_ - nowNs);
-  if (trackSeconds_ >= 0) return std::max<int64_t>(0, targetNs_ - HalfWireNs() - kTrackLeadNs - nowNs);
-  return BracketDelayNs();
+  const int64_t delayNs = trackSeconds_ >= 0 ? targetNs_ - HalfWireNs() - kTrackLeadNs - nowNs : BracketDelayNs();
+  // Only a front end that waits can come back late.
+  const int64_t askedNs = std::max<int64_t>(0, delayNs - earlyNs_);
+  askedAtNs_ = askedNs > 0 ? nowNs + askedNs : -1;
+  return askedNs;
 }
 
 int64_t DriftMeter::BracketDelayNs() {
@@ -265,7 +311,17 @@ int64_t DriftMeter::BracketDelayNs() {
   return std::max<int64_t>(0, startNs - clocks_.MonotonicNs());
 }
 
-int64_t DriftMeter::HalfWireNs() const { return quickestWireNs_ >= 0 ? quickestWireNs_ / 2 : kNominalHalfWireNs; }
+int64_t DriftMeter::HalfWireNs() const {
+  // The third quickest of the latest reads: the wire time as the machine
+  // gives it now, which a few held up reads among them do not move.
+  const size_t count = std::min(static_cast<size_t>(wireCount_), recentWiresNs_.size());
+  if (count == 0) return kNominalHalfWireNs;
+  std::array<int64_t, kRecentWires> wires = recentWiresNs_;
+  const size_t rank = std::min<size_t>(2, count - 1);
+  std::nth_element(wires.begin(), wires.begin() + static_cast<std::ptrdiff_t>(rank),
+                   wires.begin() + static_cast<std::ptrdiff_t>(count));
+  return wires[rank] / 2;
+}
 
 uint32_t DriftMeter::NextDither() {
   dither_ ^= dither_ << 13;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "DriftMeter.h"
+#include "HostClocks.h"
 #include "Failures.h"
 #include "wirelink_results.h"
 
@@ -18,25 +19,6 @@ constexpr int64_t kNsPerSecond = 1000000000;
 // Waits are cut into slices this long, so Ctrl+C is seen soon even when the
 // signal went to another thread than the one sleeping.
 constexpr int64_t kSliceNs = 100000000;
-
-int64_t ReadClockNs(clockid_t id) {
-  timespec now{};
-  clock_gettime(id, &now);
-  return static_cast<int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
-// The system's monotonic clock and its local civil time.
-class HostClocks : public chipops::SystemClocks {
- public:
-  int64_t MonotonicNs() override { return ReadClockNs(CLOCK_MONOTONIC); }
-  int64_t CivilNs() override {
-    const int64_t utcNs = ReadClockNs(CLOCK_REALTIME);
-    const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
-    struct tm fields {};
-    localtime_r(&seconds, &fields);
-    return utcNs + static_cast<int64_t>(fields.tm_gmtoff) * kNsPerSecond;
-  }
-};
 
 py::dict ResultDict(const chipops::DriftMeter& meter, bool stoppedEarly) {
   const chipops::DriftResult result = meter.Result();
@@ -67,7 +49,7 @@ bool Interrupted() {
 
 py::dict MeasureDrift(Connection& connection, double seconds, const py::object& progress) {
   if (!(seconds > 0) || seconds > 7 * 86400.0) throw ArgumentFailure("seconds must be more than 0 and at most 7 days");
-  HostClocks clocks;
+  chipops::HostClocks clocks;
   chipops::DriftMeter meter(Library(), connection.Settings(), clocks);
   const int64_t startNs = clocks.MonotonicNs();
   const int64_t endNs = startNs + static_cast<int64_t>(seconds * kNsPerSecond);

@@ -193,5 +193,23 @@ TEST(ClockRules, RecordKeepsEachValuesLowByteAndTakesTheWeekDayFromThoseBytes) {
   EXPECT_EQ(ToRecord(input).WeekDay, 3);
 }
 
+TEST(ClockRules, ChipSecondsReadsTheRegistersOnTheirCalendarOrRefusesAnInvalidTime) {
+  ClockInput input = Date(2024, 5, 15);
+  input.hour = 12;  // 12 PM is noon
+  input.minute = 34;
+  input.second = 56;
+  input.hours12 = true;
+  input.pm = true;
+  udevice::RegisterImage image{};
+  udevice::EncodeClock(image, ToRecord(input));
+  EXPECT_EQ(ChipSeconds(image), 1715776496);
+  input.pm = false;  // 12 AM is midnight
+  udevice::EncodeClock(image, ToRecord(input));
+  EXPECT_EQ(ChipSeconds(image), 1715776496 - 12 * 3600);
+  input = Date(2023, 2, 29);
+  udevice::EncodeClock(image, ToRecord(input));
+  EXPECT_EQ(ChipSeconds(image), -1);
+}
+
 }  // namespace
 }  // namespace chipops

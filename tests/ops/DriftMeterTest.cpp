@@ -38,8 +38,18 @@ struct FakeChip {
   int64_t chipStepS = 0;
   int64_t systemStepAtNs = -1;  // from here on the system's civil time is stepped by systemStepNs
   int64_t systemStepNs = 0;
+  int64_t wakeLateNs = 0;  // the front end comes back this late from every wait
+  int64_t stallAtNs = -1;  // the front end makes no call from here for stallNs
+  int64_t stallNs = 0;
   int reads = 0;
   int64_t lastLatchNs = 0;
+  // The meter's urgent span (SystemClocks::BeginUrgent to EndUrgent), and
+  // what it was at the reads.
+  bool urgent = false;
+  // Reads of one register and of more that started in it, and that were
+  // still in it after their last byte.
+  int urgentReads[2] = {0, 0};
+  int urgentAfterLastByte[2] = {0, 0};
 };
 FakeChip* gChip = nullptr;
 
@@ -59,6 +69,7 @@ double TrueTickNs(int64_t chipSecondsSince1970) {
 int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* buffer, uint32_t count,
                                      ProgressCallback callback, int32_t user) {
   ++gChip->reads;
+  if (gChip->urgent) ++gChip->urgentReads[count > 1 ? 1 : 0];
   const int64_t startNs = gChip->nowNs;
   int64_t wireNs = 300 * kUs + 100 * kUs * count;
   int64_t latchNs = startNs + 200 * kUs;
@@ -95,6 +106,7 @@ int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* b
     buffer[i] = image[static_cast<size_t>(reg) + i];
     if (callback != nullptr) callback(i + 1, count, user);
   }
+  if (gChip->urgent) ++gChip->urgentAfterLastByte[count > 1 ? 1 : 0];
   gChip->nowNs += 10 * kMs;
   return WIRELINK_SUCCESS;
 }
@@ -108,6 +120,8 @@ class FakeLink : public chipops::LinkSettings, public chipops::SystemClocks {
   void Pause(int ms) override { gChip->nowNs += ms * kMs; }
   int64_t MonotonicNs() override { return gChip->nowNs += kUs; }
   void WaitUntil(int64_t monotonicNs) override { gChip->nowNs = std::max(gChip->nowNs, monotonicNs); }
+  void BeginUrgent() override { gChip->urgent = true; }
+  void EndUrgent() override { gChip->urgent = false; }
   int64_t CivilNs() override {
     const int64_t step = gChip->systemStepAtNs >= 0 && gChip->nowNs >= gChip->systemStepAtNs ? gChip->systemStepNs : 0;
     return gChip->nowNs + (kDayStart - 1000) * kNs + step;
@@ -119,7 +133,12 @@ DriftMeter& RunFor(DriftMeter& meter, int64_t seconds) {
   const int64_t endNs = gChip->nowNs + seconds * kNs;
   while (gChip->nowNs < endNs) {
     meter.Poll();
-    gChip->nowNs += meter.NextPollDelayNs();
+    const int64_t delayNs = meter.NextPollDelayNs();
+    gChip->nowNs += delayNs + (delayNs > 0 ? gChip->wakeLateNs : 0);
+    if (gChip->stallAtNs >= 0 && gChip->nowNs >= gChip->stallAtNs) {
+      gChip->nowNs += gChip->stallNs;
+      gChip->stallAtNs = -1;
+    }
   }
   return meter;
 }
@@ -203,6 +222,62 @@ TEST(DriftMeter, TracksTheTickToTheWireTimeOfOneRead) {
     EXPECT_LT(result.ppmUncertainty, 1.0);
     EXPECT_LT(f.chip.reads,
               200 + 3 * static_cast<int>(ticks) / 2);  // the first two seconds', then one a tick and a check
+  }
+}
+
+TEST(DriftMeter, ReadsRunUrgentOnlyWhileTheirTimingCounts) {
+  Fixture f;
+  f.chip.ppm = 37;
+  f.chip.silentFromNs = f.chip.nowNs + 30 * kNs;  // failed reads end it too
+  f.chip.silentToNs = f.chip.nowNs + 32 * kNs;
+  DriftMeter meter(f.entry, f.link, f.link);
+  const int64_t endNs = f.chip.nowNs + 60 * kNs;
+  while (f.chip.nowNs < endNs) {
+    meter.Poll();
+    ASSERT_FALSE(f.chip.urgent);  // never left on between reads
+    f.chip.nowNs += meter.NextPollDelayNs();
+  }
+  int reads[2] = {0, 0};
+  for (const chipops::DriftSample& sample : meter.Samples()) ++reads[sample.registers > 1 ? 1 : 0];
+  // Every tracking read (the first attempt of each) up to its last byte.
+  EXPECT_GT(reads[0], 40);
+  EXPECT_EQ(f.chip.urgentReads[0], reads[0]);
+  EXPECT_EQ(f.chip.urgentAfterLastByte[0], 0);
+  // Bracketing reads with their pause; not the checks of the whole time.
+  EXPECT_GT(f.chip.urgentReads[1], 10);
+  EXPECT_LT(f.chip.urgentReads[1], reads[1]);
+  EXPECT_EQ(f.chip.urgentAfterLastByte[1], f.chip.urgentReads[1]);
+}
+
+TEST(DriftMeter, AFrontEndThatComesBackLateIsAskedEarlier) {
+  struct Case {
+    const char* name;
+    int64_t wakeLateNs;
+    int64_t stallNs;
+  } cases[] = {
+      {"every wait 8 ms late", 8 * kMs, 0},
+      {"every wait 40 ms late", 40 * kMs, 0},
+      {"no call for 5 s", 0, 5 * kNs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.chip.ppm = 37;
+    f.chip.wakeLateNs = c.wakeLateNs;
+    if (c.stallNs > 0) f.chip.stallAtNs = f.chip.nowNs + 40 * kNs;
+    f.chip.stallNs = c.stallNs;
+    DriftMeter meter(f.entry, f.link, f.link);
+    const chipops::DriftResult result = RunFor(meter, 120).Result();
+    ASSERT_TRUE(result.valid);
+    // As on time: nearly every tick after the first few located to one
+    // read on the wire, each within its window.
+    const size_t ticks = meter.Ticks().size();
+    int narrow = 0;
+    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
+    EXPECT_GE(narrow, static_cast<int>(ticks) - 70);
+    EXPECT_EQ(TicksWithinWindows(meter, ticks - 40, chipops::kMinWindowNs), 40);
+    EXPECT_NEAR(result.ppm, 37, 3 * result.ppmUncertainty + 1e-3);
+    EXPECT_LT(result.ppmUncertainty, 1.0);
   }
 }
 
