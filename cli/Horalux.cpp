@@ -39,7 +39,7 @@ void PrintUsage(std::FILE* to) {
   for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
   std::fputc('\n', to);
   PrintCommonHelp(to);
-  std::fputs("\nhoralux COMMAND --help describes a command; horalux --version prints the version.\n", to);
+  std::fputs("\nhoralux COMMAND --help (or -h) describes a command; horalux --version prints the version.\n", to);
 }
 
 // One of the common options at args[index]: taken into options and true;
