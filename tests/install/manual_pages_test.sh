@@ -2,8 +2,9 @@
 # The manual pages as built: they render without a warning, and they keep up
 # with the code: every command and option the programs' --help lists (a
 # command's own options in that command's entry), no option that no --help
-# lists, every exit code, every environment variable the sources read, and
-# the library's functions and result codes from its header.
+# lists, every exit code, every environment variable the sources read, every
+# fault of the simulated bench, and the library's functions and result codes
+# from its header.
 #   manual_pages_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -103,6 +104,13 @@ for variable in $variables; do
   for page in horalux.1 horalux_demo.1 wirelink.3; do
     documents "$pages/$page" "$variable" || missing "$page" "$variable"
   done
+done
+
+# Every fault the simulated bench knows, as its own error message lists them.
+faults=$(grep -oE '\(known: [^)]*\)' "$source/sim/Faults.cpp" | grep -oE '[a-z][a-z-]+' | grep -vx known)
+[ "$(wc -w <<<"$faults")" -ge 5 ] || fail "found only these bench faults: $faults"
+for fault in $faults; do
+  documents "$pages/horalux.1" "$fault" || missing horalux.1 "the bench fault $fault"
 done
 
 # The library's functions (in the synopsis) and result codes with their values.
