@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "Options.h"
 
@@ -41,6 +42,13 @@ extern const char kWriteHelp[];
 // The common options' part of every help text, with the defaults and
 // ranges filled in.
 void PrintCommonHelp(std::FILE* to);
+
+// A help text or synopsis with the chip's ranges filled in from the hardware
+// header: @SUBS@ (the sub-addresses), @ADDRESSES@ (their bus addresses),
+// @REGISTERS@, @LAST_REGISTER@, @COUNTS@ (how many registers one read may
+// take), @WRITABLE@ (the registers below the read-only ones), @READ_ONLY@,
+// @RAM@ and @RAM_SIZE@. No text spells a range of its own.
+std::string WithRanges(const char* text);
 
 // Prints a command's help (its text, then the common options) on stdout.
 int PrintCommandHelp(const char* help);

@@ -13,7 +13,7 @@ namespace horalux {
 
 const char kDetectHelp[] =
     "Usage: horalux detect [options]\n"
-    "Tries each sub-address 0-7 (bus addresses 0xD0-0xDE) once with a one-byte\n"
+    "Tries each sub-address @SUBS@ (bus addresses @ADDRESSES@) once with a one-byte\n"
     "read and prints which answer: the address where a device answered, -- where\n"
     "none did. When none answers and SDA is held low, a warning says so.\n"
     "--sub, --retries and --delay do not apply.\n"

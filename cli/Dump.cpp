@@ -56,7 +56,7 @@ void PrintDecoded(const RegisterImage& image) {
 
 const char kDumpHelp[] =
     "Usage: horalux dump [--json] [options]\n"
-    "Reads registers 0-69 in one read (with retries) and prints registers 0-63\n"
+    "Reads registers @REGISTERS@ in one read (with retries) and prints registers @WRITABLE@\n"
     "as a hex dump with a character column, then the time, date, 12/24-hour\n"
     "mode, day of week, control bits, temperature and counter. When the read\n"
     "fails on a bus whose SDA is held low, a warning says so.\n"

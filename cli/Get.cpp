@@ -8,7 +8,7 @@ namespace horalux {
 
 const char kGetHelp[] =
     "Usage: horalux get REG [--json] [options]\n"
-    "Reads register REG (0-69, decimal or 0x-hexadecimal) with retries and\n"
+    "Reads register REG (@REGISTERS@, decimal or 0x-hexadecimal) with retries and\n"
     "prints its value as 0xNN.\n"
     "  --json   one JSON object instead: {\"register\": REG, \"value\": N}\n";
 

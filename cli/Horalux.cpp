@@ -3,7 +3,9 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "Backends.h"
 #include "Commands.h"
@@ -17,14 +19,14 @@ constexpr unsigned kBases[] = HORALUX_PORT_BASES;
 static_assert(sizeof kBases / sizeof kBases[0] == 3, "the texts name three legacy bases");
 
 const Command kCommands[] = {
-    {"detect", "which sub-addresses 0-7 answer", kDetectHelp, RunDetect},
-    {"dump", "registers 0-69 as a hex dump and decoded [--json]", kDumpHelp, RunDump},
+    {"detect", "which sub-addresses @SUBS@ answer", kDetectHelp, RunDetect},
+    {"dump", "registers @REGISTERS@ as a hex dump and decoded [--json]", kDumpHelp, RunDump},
     {"get", "read one register: get REG", kGetHelp, RunGet},
     {"set", "write one register: set REG VALUE [-y]", kSetHelp, RunSet},
     {"read", "raw read, one transaction, no retries: read REG COUNT", kReadHelp, RunRead},
     {"write", "raw write, read back: write REG BYTE... [-y]", kWriteHelp, RunWrite},
     {"clock", "show, set (--set, --from-system), --compare or measure the --drift of the clock", kClockHelp, RunClock},
-    {"ram", "the RAM as a 56-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
+    {"ram", "the RAM as a @RAM_SIZE@-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
     {"ports", "list the parallel ports this machine has, with their bases for --port", kPortsHelp, RunPorts},
 };
@@ -36,10 +38,12 @@ void PrintUsage(std::FILE* to) {
       "\n"
       "Commands:\n",
       to);
-  for (const Command& command : kCommands) std::fprintf(to, "  %-9s %s\n", command.name, command.synopsis);
+  for (const Command& command : kCommands) {
+    std::fprintf(to, "  %-9s %s\n", command.name, WithRanges(command.synopsis).c_str());
+  }
   std::fputc('\n', to);
   PrintCommonHelp(to);
-  std::fputs("\nhoralux COMMAND --help describes a command; horalux --version prints the version.\n", to);
+  std::fputs("\nhoralux COMMAND --help (or -h) describes a command; horalux --version prints the version.\n", to);
 }
 
 // One of the common options at args[index]: taken into options and true;
@@ -130,8 +134,32 @@ void PrintCommonHelp(std::FILE* to) {
                discovery::BackendNames(false).c_str(), discovery::kBackendVariable);
 }
 
+std::string WithRanges(const char* text) {
+  const auto range = [](unsigned first, unsigned last) { return std::to_string(first) + "-" + std::to_string(last); };
+  char addresses[16];
+  std::snprintf(addresses, sizeof addresses, "0x%02X-0x%02X", BusAddress(0), BusAddress(HORALUX_SUB_ADDRESS_LAST));
+  const std::pair<const char*, std::string> fills[] = {
+      {"@SUBS@", range(0, HORALUX_SUB_ADDRESS_LAST)},
+      {"@ADDRESSES@", addresses},
+      {"@REGISTERS@", range(0, HORALUX_REGISTER_COUNT - 1)},
+      {"@LAST_REGISTER@", std::to_string(HORALUX_REGISTER_COUNT - 1)},
+      {"@COUNTS@", range(1, HORALUX_REGISTER_COUNT)},
+      {"@WRITABLE@", range(0, HORALUX_READ_ONLY_FIRST - 1)},
+      {"@READ_ONLY@", range(HORALUX_READ_ONLY_FIRST, HORALUX_REGISTER_COUNT - 1)},
+      {"@RAM@", range(HORALUX_RAM_FIRST, HORALUX_RAM_LAST)},
+      {"@RAM_SIZE@", std::to_string(HORALUX_RAM_SIZE)},
+  };
+  std::string filled = text;
+  for (const auto& [token, value] : fills) {
+    for (size_t at = filled.find(token); at != std::string::npos; at = filled.find(token, at + value.size())) {
+      filled.replace(at, std::strlen(token), value);
+    }
+  }
+  return filled;
+}
+
 int PrintCommandHelp(const char* help) {
-  std::printf("%s\n", help);
+  std::printf("%s\n", WithRanges(help).c_str());
   PrintCommonHelp(stdout);
   return kExitOk;
 }

@@ -57,15 +57,15 @@ std::string HexBytes(const uint8_t* bytes, size_t count) {
 
 const char kReadHelp[] =
     "Usage: horalux read REG COUNT [--json] [options]\n"
-    "Reads COUNT registers (1-70) from register REG (0-69) on in one bus\n"
+    "Reads COUNT registers (@COUNTS@) from register REG (@REGISTERS@) on in one bus\n"
     "transaction, without retries, and prints them as hex bytes (0x34 0x12 ...).\n"
-    "The chip's register pointer wraps from 69 to 0.\n"
+    "The chip's register pointer wraps from @LAST_REGISTER@ to 0.\n"
     "  --json   one JSON object: {\"register\": REG, \"bytes\": [...]}\n"
     "Exit 2 when the device does not answer.\n";
 
 const char kWriteHelp[] =
     "Usage: horalux write REG BYTE... [-y] [options]\n"
-    "Writes the bytes (each 0-255) to the registers from REG on (0-63; 64-69\n"
+    "Writes the bytes (each 0-255) to the registers from REG on (@WRITABLE@; @READ_ONLY@\n"
     "are read-only) in one library call, which sends them in groups of four,\n"
     "then reads them back and compares. Says what it will write and asks\n"
     "first; standard input must then be a terminal.\n"

@@ -19,8 +19,8 @@ const char* RegionName(int reg) {
 
 const char kSetHelp[] =
     "Usage: horalux set REG VALUE [-y] [options]\n"
-    "Writes VALUE (0-255) to register REG (0-63; decimal or 0x-hexadecimal)\n"
-    "and reads it back. Registers 64-69 are read-only. Says what it will write\n"
+    "Writes VALUE (0-255) to register REG (@WRITABLE@; decimal or 0x-hexadecimal)\n"
+    "and reads it back. Registers @READ_ONLY@ are read-only. Says what it will write\n"
     "and asks first; standard input must then be a terminal.\n"
     "  -y, --yes   write without asking\n"
     "Exit 2 when the write is not acknowledged or reads back otherwise.\n";

@@ -1,5 +1,5 @@
 // The help of every command names the back-ends that --backend takes: those of
-// the library's table, in its order.
+// the library's table, in its order; and its ranges are all filled in.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +22,15 @@ TEST(CommonHelp, NamesTheBackEndsOfTheLibrarysTable) {
   EXPECT_NE(help.find("--backend NAME   " + discovery::BackendNames(false) + ": sets " + discovery::kBackendVariable),
             std::string::npos)
       << help;
+}
+
+TEST(CommandHelp, HasEveryRangeFilledIn) {
+  for (const char* help :
+       {horalux::kDetectHelp, horalux::kDumpHelp, horalux::kGetHelp, horalux::kSetHelp, horalux::kClockHelp,
+        horalux::kRamHelp, horalux::kSelftestHelp, horalux::kPortsHelp, horalux::kReadHelp, horalux::kWriteHelp}) {
+    const std::string filled = horalux::WithRanges(help);
+    EXPECT_EQ(filled.find('@'), std::string::npos) << filled;
+  }
 }
 
 }  // namespace

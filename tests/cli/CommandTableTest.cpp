@@ -143,6 +143,7 @@ std::vector<Case> Cases() {
             "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be "
             "opened",
             kNone},
+           {"horalux --help", 0, "^[^@]*\n  detect +which sub-addresses 0-7 answer\n[^@]*$", kNone},
            {"horalux detect --help", 0, "^Usage: horalux detect[\\s\\S]*--backend NAME", kNone},
            {"horalux dump -h", 0, "^Usage: horalux dump \\[--json\\][\\s\\S]*--port HEX", kNone},
            {"horalux get --help", 0, "^Usage: horalux get REG", kNone},

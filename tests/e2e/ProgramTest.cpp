@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "HoraluxHardware.h"
+
 namespace {
 
 struct TRun {
@@ -73,7 +75,7 @@ void TestProgram::options_data() {
       << "";
   QTest::newRow("version, also among other options")
       << QStringList{"--backend", "sim", "--version"} << 0
-      << QStringList{"horalux_demo (Horalux SMBus Test Application) 1.0.0.59"} << "";
+      << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
   QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
                                     << "Error: unknown back-end 'lpt' (use ppdev, devport, sim)";
   QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
