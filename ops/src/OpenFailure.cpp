@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,9 +74,10 @@ std::string DeviceProblem(const PathView& paths, const std::string& path, const 
   return {};
 }
 
-// Why the bench cannot write a file at path (it writes the trace in place and
-// keeps its state beside it through a new file in the same folder), or
-// empty. needsReading: the file, when present, is read first.
+// Why the bench cannot write a file at path, or empty. needsReading: the
+// file, when present, is read first (the state); createsBeside: it is
+// replaced by a new file made in its folder (the state), not written in
+// place (the trace).
 std::string FileProblem(const PathView& paths, const std::string& path, bool needsReading, bool createsBeside) {
   mode_t type = 0;
   const int error = paths.type(path, type);
