@@ -27,8 +27,8 @@ QString MessageTitle(TMsgDlgType kind) {
   return QStringLiteral("Information");
 }
 
-void MessageDlg(const QString& text, TMsgDlgType kind) {
-  const TMessage message{kind, MessageTitle(kind), text};
+void MessageDlg(const QString& text, TMsgDlgType kind, const QString& detail) {
+  const TMessage message{kind, MessageTitle(kind), text, detail};
   if (Handler()) {
     Handler()(message);
   } else {
@@ -41,6 +41,7 @@ TMessageHandler SetMessageHandler(TMessageHandler handler) { return std::exchang
 void ShowMessageBox(const TMessage& message) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     qWarning("%s: %s", qUtf8Printable(message.title), qUtf8Printable(message.text));
+    if (!message.detail.isEmpty()) qWarning("  %s", qUtf8Printable(message.detail));
     return;
   }
   QMessageBox::Icon icon = QMessageBox::Information;
@@ -55,6 +56,7 @@ void ShowMessageBox(const TMessage& message) {
       break;
   }
   QMessageBox box(icon, message.title, message.text, QMessageBox::Ok, QApplication::activeWindow());
+  box.setInformativeText(message.detail);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

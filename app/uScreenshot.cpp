@@ -11,6 +11,7 @@
 TMessagesToStderr::TMessagesToStderr()
     : FPrevious(SetMessageHandler([this](const TMessage& message) {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(message.title), qUtf8Printable(message.text));
+        if (!message.detail.isEmpty()) std::fprintf(stderr, "  %s\n", qUtf8Printable(message.detail));
         if (message.kind != TMsgDlgType::mtInformation) {
           ++FFailures;
         }

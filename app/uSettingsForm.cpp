@@ -21,6 +21,7 @@
 
 #include "ChipLink.h"
 #include "HoraluxHardware.h"
+#include "OpenFailure.h"
 #include "PortList.h"
 #include "uAbort.h"
 #include "uControls.h"
@@ -307,9 +308,11 @@ void TfrmSettings::Connect() {
   }
   // The library leaves the handle null when it fails, so the next Connect
   // starts afresh.
-  if (uwirelink::Initialize(static_cast<std::uint16_t>(port), &FBusHandle) != uwirelink::BusSuccess) {
+  const std::int32_t opened = uwirelink::Initialize(static_cast<std::uint16_t>(port), &FBusHandle);
+  if (opened != uwirelink::BusSuccess) {
     FBusHandle = nullptr;
-    MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError);
+    MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError,
+               QString::fromStdString(chipops::OpenFailureText(static_cast<std::uint16_t>(port), opened)));
     Abort();
   }
 }

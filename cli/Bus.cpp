@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "OpenFailure.h"
 #include "wirelink_results.h"
 
 namespace horalux {
@@ -28,8 +29,8 @@ Bus::Bus(const CommonOptions& options) : options_(options), link_(LinkedLibrary(
 int Bus::Open() {
   const int32_t opened = Initialize(options_.portBase, &handle_);
   if (opened != WIRELINK_SUCCESS) {
-    return Fail(kExitPort, "cannot open the bus on %s: %s (code %d); set WIRELINK_DEBUG=1 for details",
-                BusText(options_).c_str(), WirelinkResultText(opened), static_cast<int>(opened));
+    return Fail(kExitPort, "cannot open the bus on %s: %s", BusText(options_).c_str(),
+                chipops::OpenFailureText(static_cast<uint16_t>(options_.portBase), opened).c_str());
   }
   return kExitOk;
 }

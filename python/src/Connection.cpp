@@ -9,8 +9,10 @@
 #include "Backends.h"
 #include "ChipTexts.h"
 #include "ClockWrite.h"
-#include "HoraluxHardware.h"
 #include "Failures.h"
+#include "HoraluxHardware.h"
+#include "I2cBusPath.h"
+#include "OpenFailure.h"
 #include "wirelink_results.h"
 
 namespace horaluxpy {
@@ -91,14 +93,17 @@ void CheckOptions(const OpenOptions& options) {
 Connection::Connection(const OpenOptions& options) : options_(options), link_(Library(), *this) {
   CheckOptions(options_);
   int32_t opened = WIRELINK_SUCCESS;
+  std::string cause;
   {
     std::lock_guard<std::mutex> lock(EnvironmentLock());
     const std::optional<std::string> backend =
         options_.bus ? std::optional<std::string>(discovery::BackendName(discovery::Backend::kI2cDev))
                      : options_.backend;
     ScopedVariable backendVariable(discovery::kBackendVariable, backend);
-    ScopedVariable busVariable("WIRELINK_I2C_BUS", options_.bus);
+    ScopedVariable busVariable(discovery::kI2cBusVariable, options_.bus);
     opened = ::Initialize(options_.port, &handle_);
+    // Looked for while the variables are still those the open had.
+    if (opened != WIRELINK_SUCCESS) cause = chipops::OpenFailureText(static_cast<uint16_t>(options_.port), opened);
   }
   if (opened != WIRELINK_SUCCESS) {
     char where[64];
@@ -107,9 +112,7 @@ Connection::Connection(const OpenOptions& options) : options_(options), link_(Li
     } else {
       std::snprintf(where, sizeof where, "port 0x%X", static_cast<unsigned>(options_.port));
     }
-    throw PortFailure(std::string("cannot open the bus on ") + where + ": " + WirelinkResultText(opened) + " (code " +
-                          std::to_string(opened) + "); set WIRELINK_DEBUG=1 for details",
-                      opened);
+    throw PortFailure(std::string("cannot open the bus on ") + where + ": " + cause, opened);
   }
 }
 

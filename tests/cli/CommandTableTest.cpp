@@ -311,7 +311,9 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_PORT=E010 horalux dump --port E010", 0, "^     0  1  2  3[\\s\\S]*12-Hours format:    on",
             kNone},
            {"WIRELINK_SIM_PORT=E010 horalux get 7 --port 0xe010", 0, "^0xA5\n$", kNone},
-           {"horalux get 7 --port 2F8", 3, kNone, "^Error: cannot open the bus on port 0x2F8"},
+           {"horalux get 7 --port 2F8", 3, kNone,
+            "^Error: cannot open the bus on port 0x2F8: the simulated bench has no port at 0x2F8: it has 0x378, 0x3BC "
+            "and 0x278\n$"},
            {"WIRELINK_SIM_PORT=E010 horalux ports", 0,
             "^Base   Device +Modes +Held by\n378 +simulated bench[^\n]*\n3BC [^\n]*\n278 [^\n]*\nE010 +simulated bench",
             kNone},
@@ -544,7 +546,8 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_STATE=no/such/state horalux set 8 0x55 -y", 3, kNone,
-            "^Error: cannot open the bus on port 0x378"},
+            "^Error: cannot open the bus on port 0x378: the state file 'no/such/state' \\(WIRELINK_SIM_STATE\\) cannot "
+            "be kept: cannot create a file in 'no/such': No such file or directory\n$"},
            {"WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=no/such/state horalux get 8", 3, kNone,
             "cannot create a file in 'no/such'"},
            {"mkfifo fifo && WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=fifo timeout 10 horalux get 8", 3, kNone,
@@ -711,9 +714,22 @@ std::vector<Case> Cases() {
             "WIRELINK_SIM_\\* setting \\(code -3\\); set WIRELINK_DEBUG=1 for details\n$"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_SIM_PPM=1.5 horalux dump", 3, kNone, "^Error: cannot open the bus on port 0x378"},
-           {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone, "^Error: cannot open the bus on port 0x378"},
+           {"WIRELINK_SIM_FAULT=bogus WIRELINK_DEBUG=1 horalux dump", 3, kNone, "\\(code -3\\)\n$"},
+           {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: unknown back-end 'lpt9' in WIRELINK_BACKEND: use ppdev, "
+            "devport, "
+            "sim or i2c-dev\n$"},
+           {"WIRELINK_DEBUG=1 WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
+            "^wirelink: unknown WIRELINK_BACKEND 'lpt9' \\(use ppdev, devport, sim or i2c-dev\\)\n"},
+           {"horalux get 7 --backend i2c-dev", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: no I2C bus given: the i2c-dev back-end needs WIRELINK_I2C_BUS"},
+           {"horalux get 7 --trace no/such/bus.vcd", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: the trace file 'no/such/bus.vcd' \\(WIRELINK_SIM_TRACE\\) "
+            "cannot be written: cannot create a file in 'no/such': No such file or directory\n$"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
-           {"horalux get 7 --bus 9999", 3, kNone, "^Error: cannot open the bus on I2C bus 9999: "},
+           {"horalux get 7 --bus 9999", 3, kNone,
+            "^Error: cannot open the bus on I2C bus 9999: /dev/i2c-9999 does not exist: no such I2C bus, or i2c-dev is "
+            "not loaded \\(modprobe i2c-dev\\)\n$"},
        }},
   };
 }

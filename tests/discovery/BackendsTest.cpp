@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Backends.h"
+#include "I2cBusPath.h"
 
 namespace {
 
@@ -44,6 +45,22 @@ TEST(Backends, NamesForMessages) {
   EXPECT_EQ(discovery::BackendNames(false), "ppdev, devport, sim or i2c-dev");
   EXPECT_EQ(discovery::BackendNames(true), "ppdev, devport or sim");
   EXPECT_EQ(discovery::BackendNames(true, ", "), "ppdev, devport, sim");
+}
+
+TEST(I2cBus, BusNamesBecomeDevicePaths) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1", "/dev/i2c-1"},
+      {"012", "/dev/i2c-12"},
+      {"/dev/i2c-3", "/dev/i2c-3"},
+      {"", ""},
+      {"i2c-1", ""},
+      {"../dev/i2c-1", ""},
+      {"1a", ""},
+      {"+1", ""},
+      {"1234567890", ""},
+      {"/dev/i2c-usb", "/dev/i2c-usb"},
+  };
+  for (const auto& [named, path] : cases) EXPECT_EQ(discovery::I2cBusPath(named), path) << named;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class TestProgram : public QObject {
   void options();
   void screenshot_data();
   void screenshot();
+  void portThatDoesNotOpen();
 };
 
 void TestProgram::options_data() {
@@ -161,6 +162,28 @@ void TestProgram::screenshot() {
     QVERIFY(traced.open(QIODevice::ReadOnly));
     QVERIFY(traced.readAll().contains("$var wire 1"));
   }
+}
+
+// The box keeps its fixed text and says beneath it why the port did not open.
+void TestProgram::portThatDoesNotOpen() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString program = folder.filePath(QStringLiteral("horalux_demo"));
+  QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
+  QVERIFY(
+      QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
+  const QString trace = folder.filePath(QStringLiteral("no/bus.vcd"));
+
+  const TRun run = Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--trace"), trace,
+                                 QStringLiteral("--screenshot"), folder.filePath(QStringLiteral("main.png"))});
+
+  QCOMPARE(run.exitCode, 1);
+  QCOMPARE(MessageLines(run.err), QStringList{QStringLiteral("Error: Could not initialize port!")});
+  const QString cause = QStringLiteral(
+                            "\n  the trace file '%1' (WIRELINK_SIM_TRACE) cannot be written: cannot create a "
+                            "file in '%2': No such file or directory\n")
+                            .arg(trace, folder.filePath(QStringLiteral("no")));
+  QVERIFY2(run.err.contains(QStringLiteral("Error: Could not initialize port!") + cause), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

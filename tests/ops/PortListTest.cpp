@@ -6,27 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "FakeProcFiles.h"
+#include "FakeSystem.h"
 #include "PortList.h"
 
 namespace {
 
-struct FakeSystem {
-  std::map<std::string, std::string> variables;
-  // The /proc tree the kernel scan reads.
-  mutable discovery::testing::FakeProcFiles proc;
-
-  chipops::SystemView View() const {
-    chipops::SystemView view;
-    view.variable = [this](const std::string& name) {
-      const auto found = variables.find(name);
-      return found == variables.end() ? std::string() : found->second;
-    };
-    view.listFolder = [this](const std::string& path) { return proc.ListFolder(path); };
-    view.readFile = [this](const std::string& path, std::string& text) { return proc.ReadTextFile(path, text); };
-    return view;
-  }
-};
+using chipops::testing::FakeSystem;
 
 std::string Describe(const std::vector<chipops::PortInfo>& ports) {
   std::string text;

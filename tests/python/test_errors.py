@@ -49,8 +49,26 @@ CASES = [
         2,
         ["writing at address 0x0A failed", "(0x08-0x09) were written", NO_ACK],
     ),
-    ("", "0x999", "'sim'", "pass", "PortError", -3, None, ["cannot open the bus on port 0x999", "code -3"]),
-    ("", "0x378", "'no-such-back-end'", "pass", "PortError", -3, None, ["WIRELINK_BACKEND"]),
+    (
+        "",
+        "0x999",
+        "'sim'",
+        "pass",
+        "PortError",
+        -3,
+        None,
+        ["cannot open the bus on port 0x999: the simulated bench has no port at 0x999: it has 0x378, 0x3BC and 0x278"],
+    ),
+    (
+        "",
+        "0x378",
+        "'no-such-back-end'",
+        "pass",
+        "PortError",
+        -3,
+        None,
+        ["unknown back-end 'no-such-back-end' in WIRELINK_BACKEND: use ppdev, devport, sim or i2c-dev"],
+    ),
 ]
 
 

@@ -4,10 +4,12 @@
     doc_messages_test.py SOURCE_DIR HORALUX
 
 README.Debian and horalux(1) show what horalux says when the port cannot be
-opened, and the library's debug lines. The first is compared with what horalux
-prints when the port cannot be opened (a bench whose settings it refuses); a
-shown text that ends in "..." is the start of it. Each debug line
-("wirelink: ...") must be one the library's DebugLog formats can print.
+opened, and the library's debug lines. The shown error starts as horalux
+prints it when the port cannot be opened (a bench whose settings it refuses),
+up to the reason; the reason is one the front ends' diagnosis words
+(ops/src/OpenFailure.cpp): every part of it between paths is a piece of one
+of its texts. A shown text that ends in "..." is the start of it. Each debug
+line ("wirelink: ...") must be one the library's DebugLog formats can print.
 """
 import os
 import re
@@ -38,14 +40,27 @@ def printed_open_failure():
     return words(run.stderr)
 
 
-def check_error(document, shown, printed):
+PREFIX = "Error: cannot open the bus on port 0x378: "
+
+
+def reason_texts():
+    source = read(os.path.join("ops", "src", "OpenFailure.cpp"))
+    return re.findall(r'"((?:[^"\\]|\\.)*)"', source)
+
+
+def check_error(document, shown, printed, texts):
     shown = words(shown)
     if shown.endswith("..."):
-        matches = printed.startswith(shown[:-3].rstrip())
-    else:
-        matches = shown == printed
-    if not matches:
+        shown = shown[:-3].rstrip()
+    if not (shown.startswith(PREFIX) and printed.startswith(PREFIX)):
         failures.append(f"{document} shows\n  {shown}\nbut horalux prints\n  {printed}")
+        return
+    # The parts between paths (words that start with "/"), without the colons
+    # and spaces that join them.
+    for part in re.split(r"(?:^|\s)/\S*?(?=:|\s|$)", shown[len(PREFIX):]):
+        part = part.strip(": ")
+        if part and not any(part in text for text in texts):
+            failures.append(f"{document} gives the reason\n  {part}\nwhich ops/src/OpenFailure.cpp does not word")
 
 
 def debug_formats():
@@ -81,6 +96,7 @@ def check_debug(document, line, patterns):
 
 
 printed = printed_open_failure()
+texts = reason_texts()
 patterns = debug_formats()
 
 # Where each document shows the open failure: README.Debian in the lines
@@ -97,7 +113,7 @@ for name, path, error_pattern, debug_pattern in documents:
     if not shown:
         failures.append(f"{name} no longer shows what horalux prints when the port cannot be opened")
     for block in shown:
-        check_error(name, block, printed)
+        check_error(name, block, printed, texts)
     debug_lines += re.findall(debug_pattern, text, re.MULTILINE)
 
 if not debug_lines:

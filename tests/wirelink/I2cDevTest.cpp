@@ -172,21 +172,5 @@ TEST(I2cDevOpen, OnlyAnI2cDevDeviceIsEverOpened) {
   }
 }
 
-TEST(I2cDevOpen, BusNamesBecomeDevicePaths) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"1", "/dev/i2c-1"},
-      {"012", "/dev/i2c-12"},
-      {"/dev/i2c-3", "/dev/i2c-3"},
-      {"", ""},
-      {"i2c-1", ""},
-      {"../dev/i2c-1", ""},
-      {"1a", ""},
-      {"+1", ""},
-      {"1234567890", ""},
-      {"/dev/i2c-usb", "/dev/i2c-usb"},
-  };
-  for (const auto& [named, path] : cases) EXPECT_EQ(I2cBusPath(named), path) << named;
-}
-
 }  // namespace
 }  // namespace wirelink::testing

@@ -10,6 +10,7 @@
 #include "LptDevice.h"
 #if !defined(_WIN32)
 #include "Backends.h"
+#include "I2cBusPath.h"
 #include "backends/I2cDevConnection.h"
 #endif
 
@@ -32,7 +33,7 @@ int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection
 #if !defined(_WIN32)
   if (KernelI2cChosen()) {
     auto bus = std::make_unique<I2cDevConnection>(std::make_shared<LinuxI2cDevSystem>());
-    const char* named = std::getenv("WIRELINK_I2C_BUS");
+    const char* named = std::getenv(discovery::kI2cBusVariable);
     const int32_t opened = bus->Open(named != nullptr ? named : "");
     if (opened != kPortOk) return opened;
     connection = std::move(bus);

@@ -26,7 +26,7 @@ std::unique_ptr<PortDriver> CreateBackend(const std::string& name) {
     }
   }
   DebugLog("unknown %s '%s' (use %s)", discovery::kBackendVariable, name.c_str(),
-           discovery::BackendNames(true).c_str());
+           discovery::BackendNames(false).c_str());
   return nullptr;
 }
 

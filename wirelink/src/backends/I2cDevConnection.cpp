@@ -10,6 +10,7 @@
 #include "../BusClock.h"
 #include "Backends.h"
 #include "HoraluxHardware.h"
+#include "I2cBusPath.h"
 #include "../DebugLog.h"
 #include "../ParallelPort.h"
 
@@ -31,21 +32,7 @@ uint8_t RegisterByte(int32_t reg, uint32_t offset) {
   return static_cast<uint8_t>((static_cast<uint32_t>(reg) + offset) & 0xFFu);
 }
 
-bool AllDigits(const std::string& text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string I2cBusPath(const std::string& named) {
-  if (AllDigits(named)) return "/dev/i2c-" + std::to_string(std::stoul(named));
-  if (!named.empty() && named[0] == '/') return named;
-  return {};
-}
 
 I2cDevConnection::I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pause)
     : system(std::move(system)), pause(pause ? std::move(pause) : PauseMs(SleepMs)) {}
@@ -55,7 +42,7 @@ I2cDevConnection::~I2cDevConnection() {
 }
 
 int32_t I2cDevConnection::Open(const std::string& bus) {
-  const std::string path = I2cBusPath(bus);
+  const std::string path = discovery::I2cBusPath(bus);
   if (path.empty()) {
     DebugLog("WIRELINK_I2C_BUS='%s' names no bus: give its number N (for /dev/i2c-N) or the device's path",
              bus.c_str());

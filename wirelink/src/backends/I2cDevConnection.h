@@ -26,10 +26,6 @@ namespace wirelink {
 // The WIRELINK_BACKEND value that chooses this connection.
 extern const char* const kI2cDevBackendName;
 
-// The device of a WIRELINK_I2C_BUS value: a bus number N gives /dev/i2c-N, an
-// absolute path stays as it is; empty for anything else.
-std::string I2cBusPath(const std::string& named);
-
 class I2cDevConnection : public BusConnection {
  public:
   static constexpr uint32_t kWriteGroupBytes = HORALUX_WRITE_GROUP_BYTES;
