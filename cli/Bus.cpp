@@ -1,6 +1,7 @@
 #include "Bus.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "OpenFailure.h"
@@ -36,11 +37,29 @@ int Bus::Open() {
 }
 
 int32_t Bus::ReadWithRetries(int first, uint8_t* destination, uint32_t count) {
-  return link_.ReadWithRetries(first, destination, count);
+  const int32_t result = link_.ReadWithRetries(first, destination, count);
+  NoteAttempts(first, count, result, link_.LastAttempts());
+  return result;
+}
+
+void Bus::NoteAttempts(int first, uint32_t count, int32_t result, int attempts) const {
+  if (!options_.verbose) return;
+  const int last = first + static_cast<int>(count) - 1;
+  if (last == first) {
+    std::fprintf(stderr, "register %d: ", first);
+  } else {
+    std::fprintf(stderr, "registers %d-%d: ", first, last);
+  }
+  std::fprintf(stderr, "%d attempt%s%s\n", attempts, attempts == 1 ? "" : "s",
+               result == WIRELINK_SUCCESS ? "" : ", all failed");
 }
 
 chipops::WriteOutcome Bus::WriteRegisters(udevice::RegisterImage& image, int first, int last) {
-  return link_.WriteRegisters(image, first, last);
+  const chipops::WriteOutcome outcome = link_.WriteRegisters(image, first, last);
+  if (outcome.stage != chipops::WriteOutcome::Stage::kSendRefused) {  // the read-back ran
+    NoteAttempts(first, static_cast<uint32_t>(last - first + 1), outcome.result, link_.LastAttempts());
+  }
+  return outcome;
 }
 
 void Bus::Pause(int delayMs) { std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); }

@@ -29,8 +29,15 @@ class Bus : private chipops::LinkSettings {
 
   // ReadBuffer at the configured sub-address, retried as the program does: a
   // pause of the read delay after every failed attempt, at most retries + 1
-  // attempts. Returns the last library result.
+  // attempts. Returns the last library result. With --verbose the attempts
+  // it made are said on stderr.
   int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count);
+  // The attempts the last read made (ChipLink::LastAttempts).
+  int LastAttempts() const { return link_.LastAttempts(); }
+
+  // With --verbose: "registers 0-69: 2 attempts" on stderr for a read of
+  // count registers from first that ended in result after attempts.
+  void NoteAttempts(int first, uint32_t count, int32_t result, int attempts) const;
 
   // image[first..last] one register per transaction, stopped at the first
   // refusal, then read back into image, as the program's writes do.

@@ -53,6 +53,7 @@ int WriteClock(Bus& bus, const ClockInput& input) {
                 ResultText(outcome.result).c_str(),
                 outcome.failedRegister == udevice::RegSeconds ? "" : "; the registers before it were written");
   }
+  bus.NoteAttempts(udevice::RegSeconds, kClockRegisters, outcome.result, link.LastAttempts());  // the read-back
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
     return bus.ReadFailed("reading the time and date", outcome.result);
   }
@@ -223,8 +224,9 @@ const char kClockHelp[] =
     "                 offset and the number of ticks; shows progress on a\n"
     "                 terminal; Ctrl+C ends it early and still reports\n"
     "  --json         print one JSON object instead: the time and date alone\n"
-    "                 ({\"time\", \"hours12\", \"pm\", \"date\", \"weekday\"}, the date\n"
-    "                 as yyyy-MM-dd), or with --compare and --drift their results\n"
+    "                 ({\"time\", \"hours12\", \"pm\", \"date\", \"weekday\", \"attempts\"},\n"
+    "                 the date as yyyy-MM-dd), or with --compare and --drift\n"
+    "                 their results\n"
     "  --csv FILE     with --drift: write every read of the clock to FILE\n"
     "  --utc          use the system's UTC time instead of local time (the\n"
     "                 chip's time is UTC)\n";
@@ -320,7 +322,7 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     return Fail(kExitBus, "the chip's clock holds no valid time and date (%s)", ClockText(record).c_str());
   }
   if (drift.json) {
-    std::printf("%s\n", chipops::ClockRecordJson(record).c_str());
+    std::printf("%s\n", chipops::WithAttempts(chipops::ClockRecordJson(record), bus.LastAttempts()).c_str());
   } else {
     std::printf("%s\n", ClockText(record).c_str());
   }

@@ -81,7 +81,7 @@ int RunDump(const CommonOptions& options, const Arguments& args) {
   }
 
   if (json) {
-    std::printf("%s\n", chipops::DumpRecordJson(options.portBase, options.sub, image).c_str());
+    std::printf("%s\n", chipops::DumpRecordJson(options.portBase, options.sub, image, bus.LastAttempts()).c_str());
   } else {
     PrintHexDump(image);
     PrintDecoded(image);

@@ -10,7 +10,8 @@ const char kGetHelp[] =
     "Usage: horalux get REG [--json] [options]\n"
     "Reads register REG (@REGISTERS@, decimal or 0x-hexadecimal) with retries and\n"
     "prints its value as 0xNN.\n"
-    "  --json   one JSON object instead: {\"register\": REG, \"value\": N}\n";
+    "  --json   one JSON object instead: {\"register\": REG, \"value\": N,\n"
+    "           \"attempts\": N}, the attempts the read needed\n";
 
 int RunGet(const CommonOptions& options, const Arguments& args) {
   Arguments positional;
@@ -35,7 +36,7 @@ int RunGet(const CommonOptions& options, const Arguments& args) {
   const int32_t read = bus.ReadWithRetries(reg, &value, 1);
   if (read != WIRELINK_SUCCESS) return bus.ReadFailed("reading the register", read);
   if (json) {
-    std::printf("{\"register\":%d,\"value\":%u}\n", reg, value);
+    std::printf("{\"register\":%d,\"value\":%u,\"attempts\":%d}\n", reg, value, bus.LastAttempts());
   } else {
     std::printf("0x%02X\n", value);
   }

@@ -91,6 +91,9 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
           Fail(kExitUsage, "--delay must be milliseconds between read attempts (%d-%d)", kRange.first, kRange.last);
     }
     options.readDelayMs = static_cast<int>(number);
+  } else if (arg == "--verbose") {
+    options.verbose = true;
+    ++index;
   } else if (IsOption(arg, "--trace")) {
     if (!TakeValue(args, index, "--trace", value) || value.empty()) {
       exitCode = Fail(kExitUsage, "--trace needs a file name for the simulated bench's VCD trace");
@@ -126,6 +129,7 @@ void PrintCommonHelp(std::FILE* to) {
                "  --backend NAME   %s: sets %s\n"
                "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView:\n"
                "                   sets WIRELINK_SIM_TRACE\n"
+               "  --verbose        says on stderr how many attempts each read needed\n"
                "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
                "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
                "bad input, 2 bus or device failure, 3 port or library could not be opened.\n",

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DumpRecord.h"
 #include "HoraluxHardware.h"
 #include "NumberText.h"
 
@@ -115,6 +116,13 @@ std::string BusText(const CommonOptions& options) {
   if (!options.i2cBus.empty()) return "I2C bus " + options.i2cBus;
   char text[32];
   std::snprintf(text, sizeof text, "port 0x%X", static_cast<unsigned>(options.portBase));
+  return text;
+}
+
+std::string BusJson(const CommonOptions& options) {
+  if (!options.i2cBus.empty()) return "\"bus\":" + chipops::JsonText(options.i2cBus);
+  char text[32];
+  std::snprintf(text, sizeof text, "\"port\":\"%X\"", static_cast<unsigned>(options.portBase));
   return text;
 }
 

@@ -26,6 +26,7 @@ struct CommonOptions {
   int sub = 0;                                     // device sub-address 0..HORALUX_SUB_ADDRESS_LAST
   int retries = chipops::kDefaultRetries;          // read attempts after the first
   int readDelayMs = chipops::kDefaultReadDelayMs;  // pause after each failed read attempt
+  bool verbose = false;                            // --verbose: the attempts of each read on stderr
 };
 
 // Arguments of a command after the common options were taken out.
@@ -68,5 +69,9 @@ std::string BusText(const CommonOptions& options);
 std::string DeviceText(const CommonOptions& options);
 
 uint8_t BusAddress(int sub);
+
+// Where the chip is, as the first key of a JSON object: "port":"378" (hex,
+// as --port takes it), or "bus":"1" with --bus.
+std::string BusJson(const CommonOptions& options);
 
 }  // namespace horalux

@@ -5,12 +5,13 @@
 
 #include "Backends.h"
 #include "Commands.h"
+#include "DumpRecord.h"
 #include "PortList.h"
 
 namespace horalux {
 
 const char kPortsHelp[] =
-    "Usage: horalux ports [options]\n"
+    "Usage: horalux ports [--json] [options]\n"
     "Lists the parallel ports the back-end can reach: the base address to give\n"
     "--port (hexadecimal), the device, the port's modes and who holds it now.\n"
     "With ppdev (the default) these are the kernel's ports in\n"
@@ -18,13 +19,45 @@ const char kPortsHelp[] =
     "the three legacy bases; with sim the simulated bench's ports. Only bases\n"
     "from 100 to FFFD are listed: no parallel port lives below, and above them\n"
     "a port's registers would wrap.\n"
+    "  --json   one JSON object instead: {\"ports\": [{\"base\": \"378\", \"device\",\n"
+    "           \"modes\": [...], \"held_by\": text or null}, ...]}\n"
     "Exit 0 with at least one port, 3 when there is none or when the bench's\n"
     "WIRELINK_SIM_PORT is malformed (the reason is said).\n";
 
+namespace {
+
+// The port's modes as a JSON array of names.
+std::string ModesJson(const std::string& modes) {
+  std::string json = "[";
+  size_t begin = 0;
+  while (begin < modes.size()) {
+    size_t comma = modes.find(',', begin);
+    if (comma == std::string::npos) comma = modes.size();
+    if (comma > begin) json += (json.size() > 1 ? "," : "") + chipops::JsonText(modes.substr(begin, comma - begin));
+    begin = comma + 1;
+  }
+  return json + "]";
+}
+
+void PrintJson(const std::vector<chipops::PortInfo>& ports) {
+  std::string json = "{\"ports\":[";
+  for (const chipops::PortInfo& port : ports) {
+    if (&port != &ports.front()) json += ",";
+    json += "{\"base\":" + chipops::JsonText(chipops::PortText(port.base)) +
+            ",\"device\":" + chipops::JsonText(port.device) + ",\"modes\":" + ModesJson(port.modes) +
+            ",\"held_by\":" + (port.holder.empty() ? "null" : chipops::JsonText(port.holder)) + "}";
+  }
+  std::printf("%s]}\n", json.c_str());
+}
+
+}  // namespace
+
 int RunPorts(const CommonOptions&, const Arguments& args) {
+  bool json = false;
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") return PrintCommandHelp(kPortsHelp);
-    return UnknownArgument("ports", arg);
+    if (arg != "--json") return UnknownArgument("ports", arg);
+    json = true;
   }
   const chipops::SystemView system = chipops::HostSystem();
   std::string problem;
@@ -42,6 +75,10 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
                 "no parallel port found in /proc/sys/dev/parport: load the kernel's drivers "
                 "(sudo modprobe parport_pc ppdev); the ports' devices /dev/parport* need group lp "
                 "(sudo adduser $USER lp, then log in again)");
+  }
+  if (json) {
+    PrintJson(ports);
+    return kExitOk;
   }
   std::printf("%-6s %-16s %-24s %s\n", "Base", "Device", "Modes", "Held by");
   for (const chipops::PortInfo& port : ports) {

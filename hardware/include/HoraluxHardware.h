@@ -82,6 +82,10 @@ static inline uint8_t HoraluxBusAddress(uint32_t sub) {
   return (uint8_t)(HORALUX_BUS_ADDRESS_BASE | ((sub * 2u) & 0xFFu));
 }
 
+/* The same address as a 7-bit I2C address (the kernel's and i2cdetect's):
+ * the write address byte without its read/write bit, 0x68 for 0xD0. */
+static inline uint8_t HoraluxSevenBitAddress(uint32_t sub) { return (uint8_t)(HoraluxBusAddress(sub) >> 1); }
+
 /* ---- the register map: a range runs from its first to its last register */
 
 #define HORALUX_REGISTER_COUNT 70 /* registers 0..69; the pointer wraps from 69 to 0 */

@@ -76,6 +76,12 @@ class ChipLink {
   int32_t ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback = nullptr,
                           int32_t user = 0);
 
+  // How many attempts the last ReadWithRetries made (that of WriteRegisters
+  // included), whether it ended in success or not; 0 before the first. A
+  // read that needed more than one met a bus or device that fails transfers
+  // now and then, which the retries otherwise hide.
+  int LastAttempts() const { return lastAttempts_; }
+
   // Sends image[first..last] one register per transaction, asking for the
   // connection once and for the sub-address before each register. The
   // first refusal stops it: the registers after it are not sent.
@@ -95,6 +101,7 @@ class ChipLink {
  private:
   const EntryPoints& entry_;
   LinkSettings& settings_;
+  int lastAttempts_ = 0;
 };
 
 }  // namespace chipops

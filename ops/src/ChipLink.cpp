@@ -16,6 +16,7 @@ void WIRELINK_CALL CountTaken(uint32_t index, uint32_t, int32_t) { bytesTaken = 
 int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback,
                                   int32_t user) {
   for (int attempt = 1;; ++attempt) {
+    lastAttempts_ = attempt;
     const int32_t sub = settings_.SubAddress();
     const BusHandle handle = settings_.Handle();
     const int32_t result = entry_.ReadBuffer(handle, sub, first, destination, count, callback, user);

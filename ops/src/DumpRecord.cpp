@@ -15,7 +15,28 @@ std::string ClockRecordJson(const udevice::ClockRecord& record) {
   return text;
 }
 
-std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image) {
+std::string JsonText(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string WithAttempts(const std::string& object, int attempts) {
+  return object.substr(0, object.size() - 1) + ",\"attempts\":" + std::to_string(attempts) + "}";
+}
+
+std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterImage& image, int attempts) {
   udevice::ClockRecord record{};
   udevice::DecodeClock(image, record);
   const uint32_t counter = udevice::DecodeCounter(image);
@@ -38,7 +59,7 @@ std::string DumpRecordJson(uint32_t portBase, int sub, const udevice::RegisterIm
                 TemperatureText(udevice::DecodeTemperature(image)).c_str(), counter, split.seconds, split.milliseconds,
                 split.microseconds);
   json += part;
-  return json;
+  return WithAttempts(json, attempts);
 }
 
 }  // namespace chipops

@@ -267,9 +267,10 @@ void Connection::WriteRam(const std::vector<uint8_t>& data) {
   }
 }
 
-udevice::RegisterImage Connection::ReadAll() {
+udevice::RegisterImage Connection::ReadAll(int* attempts) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<uint8_t> data = ReadLocked(0, udevice::RegisterCount, "reading registers 0-69");
+  if (attempts != nullptr) *attempts = link_.LastAttempts();
   udevice::RegisterImage image{};
   std::copy(data.begin(), data.end(), image.begin());
   return image;

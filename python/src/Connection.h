@@ -66,7 +66,8 @@ class Connection : private chipops::LinkSettings {
   void WriteRam(const std::vector<uint8_t>& data);
 
   // Registers 0-69 in one read.
-  udevice::RegisterImage ReadAll();
+  // attempts, when given, receives how many the read needed.
+  udevice::RegisterImage ReadAll(int* attempts = nullptr);
 
   // Which sub-addresses 0-7 answer a one-byte read (one attempt each).
   std::vector<int> Detect();

@@ -205,11 +205,12 @@ PYBIND11_MODULE(_horalux, m) {
       .def("dump_json",
            [](Connection& c) {
              udevice::RegisterImage image{};
+             int attempts = 0;
              {
                py::gil_scoped_release release;
-               image = c.ReadAll();
+               image = c.ReadAll(&attempts);
              }
-             return chipops::DumpRecordJson(c.options().port, c.options().sub, image);
+             return chipops::DumpRecordJson(c.options().port, c.options().sub, image, attempts);
            })
       .def("detect", &Connection::Detect, py::call_guard<py::gil_scoped_release>())
       .def("drift", &horaluxpy::MeasureDrift, py::arg("seconds"), py::arg("progress"));

@@ -111,7 +111,7 @@ const char kKnownJson[] =
     R"(^\{"port":"378","sub":0,"address":"0xD0","registers":\[[0-9]+,52,114,3,21,5,36,165,72,111,114,97,108,117,120,32,)"
     R"(82,65,77,.*,0,0,90,9,[0-9]+(,[0-9]+){4}\],"time":"12:34:0[0-9]","hours12":true,"pm":true,)"
     R"("date":"2024-05-15","weekday":3,"control":165,"temperature":2[45]\.[0-9]{2},"counter":[0-9]+,)"
-    R"("counter_s":[0-9]+,"counter_ms":[0-9]+,"counter_us":[0-9]+\}
+    R"("counter_s":[0-9]+,"counter_ms":[0-9]+,"counter_us":[0-9]+,"attempts":1\}
 $)";
 
 // What the result table says of -1, as a pattern.
@@ -120,9 +120,11 @@ $)";
 // selftest when no sub-address answers, with the cause the library names.
 const char kNobodyAnswers[] =
     "^Error: no sub-address answers on port 0x378: nobody acknowledged the address byte: .* \\(code -1\\); is a "
-    "device connected, powered, on this port\\?\n$";
+    "device connected, powered, on this port\\? \\(SCL held low looks the same: the adapter cannot read SCL "
+    "back\\)\n$";
 const char kHeldLowAnswers[] =
-    "^Error: no sub-address answers on port 0x378: SDA stayed low through nine clearing clocks: .* \\(code -1\\)\n$";
+    "^Error: SDA is held low on port 0x378, so no sub-address can answer: SDA stayed low through nine clearing "
+    "clocks: .* \\(code -1\\)\n$";
 // What detect and dump add when the bus is held low.
 #define HELD_LOW_WARNING \
   "Warning: the bus is held low: SDA stayed low through nine clearing clocks: .* \\(see horalux selftest\\)\n"
@@ -144,14 +146,15 @@ std::vector<Case> Cases() {
             "opened",
             kNone},
            {"horalux --help", 0, "^[^@]*\n  detect +which sub-addresses 0-7 answer\n[^@]*$", kNone},
-           {"horalux detect --help", 0, "^Usage: horalux detect[\\s\\S]*--backend NAME", kNone},
+           {"horalux detect --help", 0, "^Usage: horalux detect \\[--json\\][\\s\\S]*--backend NAME[\\s\\S]*--verbose",
+            kNone},
            {"horalux dump -h", 0, "^Usage: horalux dump \\[--json\\][\\s\\S]*--port HEX", kNone},
            {"horalux get --help", 0, "^Usage: horalux get REG", kNone},
            {"horalux set --help", 0, "^Usage: horalux set REG VALUE \\[-y\\][\\s\\S]*-y, --yes", kNone},
            {"horalux clock --help", 0, "--set TIME[\\s\\S]*--12h[\\s\\S]*--from-system[\\s\\S]*--compare[\\s\\S]*--utc",
             kNone},
            {"horalux ram --help", 0, "--save FILE[\\s\\S]*--load FILE[\\s\\S]*--verify FILE", kNone},
-           {"horalux selftest --help", 0, "^Usage: horalux selftest", kNone},
+           {"horalux selftest --help", 0, "^Usage: horalux selftest \\[--json\\]", kNone},
            {"horalux", 1, kNone, "^Usage: horalux COMMAND"},
        }},
 
@@ -324,11 +327,24 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_PORT=FFFF horalux ports", 3, "^$",
             "^Error: WIRELINK_SIM_PORT='FFFF' is no base the simulated bench can have \\(hexadecimal 100-FFFD"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0,
-            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n$", kNone},
+            "^     0  1  2  3  4  5  6  7\nD0: -- -- -- -- -- DA -- --\n"
+            "Sub-address 5 answers at 0x6D / DA \\(7-bit / 8-bit address\\)\n$",
+            kNone},
+           {"WIRELINK_SIM_SUBADDRESS=5 horalux detect --json", 0,
+            "^\\{\"port\":\"378\",\"answering\":\\[\\{\"sub\":5,\"address\":\"0xDA\",\"address_7bit\":\"0x6D\"\\}\\]\\}"
+            "\n$",
+            kNone},
+           {"horalux ports --json --backend devport", 0,
+            "^\\{\"ports\":\\[\\{\"base\":\"378\",\"device\":\"/dev/port\",\"modes\":\\[\\],\"held_by\":null\\},"
+            "\\{\"base\":\"3BC\"[^\n]*\\{\"base\":\"278\"[^\n]*\\]\\}\n$",
+            kNone},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --retries 0", 2, kNone,
             "the device at 0xD0 on port 0x378 after 1 attempt: " NO_ACK_TEXT "\n$"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux get 7 --sub 5", 0, "^0xA5\n$", kNone},
-           {"horalux detect", 0, "^     0  1  2  3  4  5  6  7\nD0: D0 -- -- -- -- -- -- --\n$", kNone},
+           {"horalux detect", 0,
+            "^     0  1  2  3  4  5  6  7\nD0: D0 -- -- -- -- -- -- --\n"
+            "Sub-address 0 answers at 0x68 / D0 \\(7-bit / 8-bit address\\)\n$",
+            kNone},
        }},
 
       {"get_and_set_one_register",
@@ -480,9 +496,10 @@ std::vector<Case> Cases() {
       {"json_records_with_iso_dates",
        {{"state", kKnownState}},
        {
-           {"horalux get 7 --json", 0, "^\\{\"register\":7,\"value\":165\\}\n$", kNone},
+           {"horalux get 7 --json", 0, "^\\{\"register\":7,\"value\":165,\"attempts\":1\\}\n$", kNone},
            {"horalux clock --json", 0,
-            "^\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,\"date\":\"2024-05-15\",\"weekday\":3\\}\n$",
+            "^\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,\"date\":\"2024-05-15\",\"weekday\":3,"
+            "\"attempts\":1\\}\n$",
             kNone},
            {"horalux clock --compare --utc --json", 0,
             "^\\{\"offset_s\":-?[0-9]+\\.[0-9]{3},\"chip\":\\{\"time\":\"12:34:0[0-9]\",\"hours12\":true,\"pm\":true,"
@@ -491,7 +508,8 @@ std::vector<Case> Cases() {
             "[0-9]{3}\",\"utc\":true\\}\n$",
             kNone},
            // Each is one JSON document a script can load.
-           {"for c in 'get 7' clock 'clock --compare' dump 'read 0 3'; do horalux $c --json | python3 -c 'import "
+           {"for c in 'get 7' clock 'clock --compare' dump 'read 0 3' detect ports selftest; do horalux $c --json | "
+            "python3 -c 'import "
             "json, sys; json.load(sys.stdin)' || exit 1; done",
             0, kNone, kNone},
        }},
@@ -559,10 +577,48 @@ std::vector<Case> Cases() {
        {{"state", kKnownState}},
        {
            {"horalux selftest", 0,
-            "^Port 0x378: opened\nSub-addresses answering: 0xD0\nRegisters 0-69: read twice, control and RAM agree\n"
-            "Register 0x3F: written back with its own value, acknowledged\nOK\n$",
+            "^Port 0x378: opened\nSub-addresses answering: 0xD0\nRegisters 0-69: read 5 times, attempts each: 1 1 1 1 "
+            "1\nRegisters 0-69: control and RAM agree in all 5 reads\nRegister 0x3F: written back with its own value, "
+            "acknowledged\nOK\n$",
             kNone},
            {"horalux get 63", 0, "^0x5A\n$", kNone},
+       }},
+
+      // A chip that refuses every third transfer: the retries get every read
+      // through, and selftest still fails, with the attempts of each read.
+      {"selftest_fails_reads_that_needed_retries",
+       {{"state", kKnownState}},
+       {
+           {"WIRELINK_SIM_FAULT=flaky=3 horalux selftest --delay 0", 2, "attempts each: 1 2 1 2 1\n$",
+            "^Error: 2 of 5 reads of registers 0-69 needed more than one attempt \\(attempts: 1 2 1 2 1\\): the bus or "
+            "the device fails transfers now and then"},
+           {"WIRELINK_SIM_FAULT=flaky=3 horalux selftest --json --delay 0", 2,
+            "^\\{\"port\":\"378\",\"sub\":0,\"address\":\"0xD0\",\"answering\":\\[\"0xD0\"\\],\"attempts\":\\[1,2,1,2,"
+            "1\\],\"reads_agree\":true,\"write_acknowledged\":null,\"ok\":false,\"problem\":\"2 of 5 reads "
+            "[^\"]*\"\\}\n$",
+            "^Error: 2 of 5 reads"},
+           {"horalux selftest --json", 0,
+            "\"answering\":\\[\"0xD0\"\\],\"attempts\":\\[1,1,1,1,1\\],\"reads_agree\":true,\"write_acknowledged\":"
+            "true,"
+            "\"ok\":true,\"problem\":null\\}\n$",
+            kNone},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux selftest --json --retries 0", 2,
+            "\"answering\":\\[\\],\"attempts\":\\[1\\],\"reads_agree\":null,[^\n]*\"ok\":false,\"problem\":\"SDA is "
+            "held "
+            "low",
+            "^Error: SDA is held low"},
+       }},
+
+      {"verbose_says_the_attempts_of_each_read",
+       {{"state", kKnownState}},
+       {
+           {"horalux get 7 --verbose", 0, "^0xA5\n$", "^register 7: 1 attempt\n$"},
+           {"horalux get 7", 0, "^0xA5\n$", kNone},
+           {"horalux --verbose dump --json", 0, "\"attempts\":1\\}\n$", "^registers 0-69: 1 attempt\n$"},
+           {"WIRELINK_SIM_FAULT=flaky=2 horalux set 8 0x55 -y --verbose", 0, "read back 0x55\n$",
+            "^register 8: 2 attempts\n$"},
+           {"WIRELINK_SIM_FAULT=flaky=1 horalux clock --retries 2 --delay 0 --verbose", 2, kNone,
+            "^registers 0-6: 3 attempts, all failed\nError: reading the time and date failed"},
        }},
 
       {"fault_absent",
@@ -600,7 +656,7 @@ std::vector<Case> Cases() {
             "known to be written\n$"},
            {"horalux get 9", 0, "^0x11\n$", kNone},  // the bytes before the refused one are stored
            {"horalux get 10", 0, "^0x72\n$", kNone},
-           {"WIRELINK_SIM_FAULT=nack-data=1 horalux selftest", 2, "agree\n$",
+           {"WIRELINK_SIM_FAULT=nack-data=1 horalux selftest", 2, "agree in all 5 reads\n$",
             "^Error: the device at 0xD0 on port 0x378 refuses writes: rewriting register 0x3F with its own value 0x5A "
             "was not acknowledged: " NO_ACK_TEXT "\n$"},
        }},

@@ -53,7 +53,7 @@ clock --sub|0 1 2 3 4 5 6 7
 --backend|devport i2c-dev ppdev sim
 --backend sim --port|278 378 3BC
 --backend=sim --port|278 378 3BC
---sub 3 dump --port 378|--backend --bus --delay --help --json --port --retries --sub --trace
+--sub 3 dump --port 378|--backend --bus --delay --help --json --port --retries --sub --trace --verbose
 ram --load|<files>
 clock --set|
 get --retries|

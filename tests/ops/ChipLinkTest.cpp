@@ -112,6 +112,11 @@ TEST_F(ChipLinkTest, ReadAsksSubAddressThenConnectionBeforeEachAttemptAndPausesA
                                              "sub?", "handle?", "read h7 s3 r4 n3"};
   EXPECT_EQ(script.log, expected);
   EXPECT_EQ(buffer[0], 0xA4);
+  EXPECT_EQ(link.LastAttempts(), 3);
+
+  script.log.clear();
+  EXPECT_EQ(link.ReadWithRetries(4, buffer, 3), WIRELINK_SUCCESS);
+  EXPECT_EQ(link.LastAttempts(), 1);  // counted afresh for each read
 }
 
 TEST_F(ChipLinkTest, ReadMakesRetryCountPlusOneAttemptsAndReturnsTheLastResult) {
@@ -127,6 +132,7 @@ TEST_F(ChipLinkTest, ReadMakesRetryCountPlusOneAttemptsAndReturnsTheLastResult) 
     script.reads.push_back(WIRELINK_SUCCESS);  // one attempt too many would succeed
     uint8_t buffer[1] = {};
     EXPECT_EQ(link.ReadWithRetries(0, buffer, 1), WIRELINK_BAD_ARGUMENT) << c.retries;
+    EXPECT_EQ(link.LastAttempts(), c.attempts) << c.retries;
     int reads = 0;
     int pauses = 0;
     for (const std::string& line : script.log) {

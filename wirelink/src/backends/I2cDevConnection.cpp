@@ -24,9 +24,7 @@ namespace {
 constexpr uint32_t kRdwrMessageMaxBytes = 8192;
 
 // The bus address byte of the sub-address, as the kernel's 7-bit address.
-uint16_t SevenBitAddress(int32_t sub) {
-  return static_cast<uint16_t>(HoraluxBusAddress(static_cast<uint32_t>(sub)) >> 1);
-}
+uint16_t SevenBitAddress(int32_t sub) { return HoraluxSevenBitAddress(static_cast<uint32_t>(sub)); }
 
 uint8_t RegisterByte(int32_t reg, uint32_t offset) {
   return static_cast<uint8_t>((static_cast<uint32_t>(reg) + offset) & 0xFFu);
