@@ -187,6 +187,10 @@ TEST(DriftMeter, RecoversAfterTheChipFallsSilent) {
   EXPECT_FALSE(result.chipClockStepped);
 }
 
+// A tick known to within one read of the seconds register on the wire (0.4 ms
+// on the fake): a window of 0.5 ms, the floor and the latch's slack.
+constexpr int64_t kNarrowNs = chipops::kMinWindowNs * 5 / 4;
+
 // Every tick the meter keeps lies within its window of the true moment,
 // from the given tick on; returns how many of those windows are at most the
 // given width.
@@ -210,16 +214,14 @@ TEST(DriftMeter, TracksTheTickToTheWireTimeOfOneRead) {
     DriftMeter meter(f.entry, f.link, f.link);
     const chipops::DriftResult result = RunFor(meter, 120).Result();
     ASSERT_TRUE(result.valid);
-    // After the first few ticks every one is located to one read of the
-    // seconds register on the wire (0.4 ms), each within its window.
+    // After twenty-odd ticks (fifteen-odd tracked) nearly every one is
+    // located to within one read of the seconds register on the wire, each
+    // within its window.
     const size_t ticks = meter.Ticks().size();
     ASSERT_GT(ticks, 100u);
-    int narrow = 0;
-    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
-    EXPECT_GE(narrow, static_cast<int>(ticks) - 65);
-    EXPECT_EQ(TicksWithinWindows(meter, ticks - 60, chipops::kMinWindowNs), 60);
+    EXPECT_GE(TicksWithinWindows(meter, 0, kNarrowNs), static_cast<int>(ticks) - 30);
     EXPECT_NEAR(result.ppm, ppm, 3 * result.ppmUncertainty + 1e-3);
-    EXPECT_LT(result.ppmUncertainty, 1.0);
+    EXPECT_LT(result.ppmUncertainty, 0.5);
     EXPECT_LT(f.chip.reads,
               200 + 3 * static_cast<int>(ticks) / 2);  // the first two seconds', then one a tick and a check
   }
@@ -272,10 +274,7 @@ TEST(DriftMeter, AFrontEndThatComesBackLateIsAskedEarlier) {
     // As on time: nearly every tick after the first few located to one
     // read on the wire, each within its window.
     const size_t ticks = meter.Ticks().size();
-    int narrow = 0;
-    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
-    EXPECT_GE(narrow, static_cast<int>(ticks) - 70);
-    EXPECT_EQ(TicksWithinWindows(meter, ticks - 40, chipops::kMinWindowNs), 40);
+    EXPECT_GE(TicksWithinWindows(meter, 0, kNarrowNs), static_cast<int>(ticks) - 40);
     EXPECT_NEAR(result.ppm, 37, 3 * result.ppmUncertainty + 1e-3);
     EXPECT_LT(result.ppmUncertainty, 1.0);
   }
