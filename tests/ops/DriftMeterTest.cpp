@@ -30,8 +30,10 @@ struct FakeChip {
   int64_t silentFromNs = -1;  // the chip answers no read in [silentFromNs, silentToNs)
   int64_t silentToNs = -1;
   // The first read of the seconds register alone that starts after these is
-  // held up 3 ms before its latch (preempted), or refused once (and retried).
+  // held up 3 ms before its latch (or after it: stretchAfterLatch) while
+  // preempted, or refused once (and retried).
   int64_t stretchAtNs = -1;
+  bool stretchAfterLatch = false;
   int64_t refuseAtNs = -1;
   int64_t faultStartNs = -1;  // where the held up or refused read started
   int64_t chipStepAtNs = -1;  // from here on the chip's time is set on by chipStepS
@@ -76,7 +78,7 @@ int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* b
   if (gChip->stretchAtNs >= 0 && startNs >= gChip->stretchAtNs && count == 1) {
     gChip->stretchAtNs = -1;
     gChip->faultStartNs = startNs;
-    latchNs += 3 * kMs;
+    if (!gChip->stretchAfterLatch) latchNs += 3 * kMs;
     wireNs += 3 * kMs;
   }
   if (gChip->refuseAtNs >= 0 && startNs >= gChip->refuseAtNs && count == 1) {
@@ -281,14 +283,17 @@ TEST(DriftMeter, AFrontEndThatComesBackLateIsAskedEarlier) {
 }
 
 TEST(DriftMeter, APreemptedOrRetriedReadGivesNoTick) {
-  for (const bool retried : {false, true}) {
-    SCOPED_TRACE(retried);
+  enum Fault { kBeforeLatch, kAfterLatch, kRetried };
+  for (const Fault fault : {kBeforeLatch, kAfterLatch, kRetried}) {
+    SCOPED_TRACE(fault);
     Fixture f;
     f.chip.ppm = 37;
     DriftMeter meter(f.entry, f.link, f.link);
     RunFor(meter, 40);
-    // The next tracking read: held up before its latch, or refused once.
-    (retried ? f.chip.refuseAtNs : f.chip.stretchAtNs) = f.chip.nowNs;
+    // The next tracking read: held up before or after its latch, or
+    // refused once.
+    (fault == kRetried ? f.chip.refuseAtNs : f.chip.stretchAtNs) = f.chip.nowNs;
+    f.chip.stretchAfterLatch = fault == kAfterLatch;
     RunFor(meter, 5);
     size_t faulty = 0;
     while (faulty + 1 < meter.Samples().size() && meter.Samples()[faulty + 1].startNs <= f.chip.faultStartNs) ++faulty;
@@ -297,8 +302,9 @@ TEST(DriftMeter, APreemptedOrRetriedReadGivesNoTick) {
     EXPECT_EQ(meter.Samples()[faulty].tick, -1);
     // It counted as a read all the same: the one before and after gave ticks.
     EXPECT_EQ(meter.Samples()[faulty].result, WIRELINK_SUCCESS);
+    // Nor did it lose the tick: those after it are as narrow as before.
     RunFor(meter, 20);
-    TicksWithinWindows(meter, meter.Ticks().size() - 20, chipops::kMaxWindowNs);
+    EXPECT_EQ(TicksWithinWindows(meter, meter.Ticks().size() - 24, kNarrowNs), 24);
     EXPECT_GE(meter.Result().ticks, 60);
   }
 }
