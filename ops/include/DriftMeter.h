@@ -6,14 +6,20 @@
 // other bus operations.
 //
 // It first brackets ticks with reads of registers 0-6 back to back, which
-// the library's closing pause keeps 10 ms apart or more. Once those ticks
-// forecast the next one closely enough for a window of at most 40 ms it
-// tracks instead: one read of the seconds register a tick, placed at random
-// within a window around the forecast. Whether that read saw the old second
-// or the new one puts the tick in one part of the window or the other, and
-// the tick is taken half a window after or before the read: off by at most
-// half the window, evenly either way. So the forecast and its window narrow
-// tick by tick down to about one read's time on the wire.
+// the library's closing pause keeps 10 ms apart or more. Once the ticks put
+// the next one in a window of at most 40 ms it tracks instead: one read of
+// the seconds register a tick, in a window the tick surely lies in. Whether
+// that read saw the old second or the new one leaves the tick one part of
+// the window or the other. Those parts, one a tick, bound the chip's period
+// too, and carried on by it they bound the next tick: the window for it.
+// While the window is wide the read goes to its middle, which halves it a
+// tick, and the tick is taken as the middle of the part left; once narrow
+// (under a millisecond) the read goes anywhere in it at random and the tick
+// is taken half a window after or before the read: off by at most half the
+// window and, the read being anywhere in it, as often early as late
+// wherever in the window the tick lies. So the window comes down from tens
+// of milliseconds to about one read's time on the wire in some fifteen
+// ticks.
 #pragma once
 
 #include <cstddef>
@@ -66,13 +72,27 @@ inline constexpr int64_t kMaxBracketNs = 100000000;
 // than where the forecast puts it.
 inline constexpr int64_t kTickLeadNs = 40000000;
 inline constexpr int64_t kLeadDitherNs = 12000000;
-// Tracking: the window is this many forecast standard errors wide, and
-// never narrower than the floor (about one read of the seconds register on
-// the wire) nor wider than the ceiling (above it bracketing, with reads
-// 20-50 ms apart on a busy machine, does better).
+// Tracking: the window is what the latest ticks' bounds leave, or (with
+// fewer than two since tracking last started afresh) this many forecast
+// standard errors wide; never narrower than the floor (about one read of
+// the seconds register on the wire) nor wider than the ceiling (above it
+// bracketing, with reads 20-50 ms apart on a busy machine, does better).
 inline constexpr int64_t kWindowSigmas = 5;
 inline constexpr int64_t kMinWindowNs = 400000;
 inline constexpr int64_t kMaxWindowNs = 40000000;
+// The part of a window a tracking read leaves to the tick reaches this far
+// past the latch, beside the read's own stretch (the latch is known only
+// to that); the bounds of the ticks of at most this many seconds back
+// bound the next one (the rate of a crystal, and of the system's clock,
+// may wander over longer spans).
+inline constexpr int64_t kLatchSlackNs = 25000;
+inline constexpr int64_t kBoundSeconds = 60;
+// A window wider than this is halved by a read in its middle; the tick
+// so found is given a window of at least kHalvingTickNs, so that the fit,
+// for which the middle of a window that narrowed around the tick is not
+// as fair a guess as a read at random, weighs it little.
+inline constexpr int64_t kHalvingNs = 800000;
+inline constexpr int64_t kHalvingTickNs = 1600000;
 // A run with no good read for this long has lost the chip: the front ends
 // give up and report what they measured.
 inline constexpr int64_t kNoAnswerNs = 5000000000;
@@ -84,19 +104,22 @@ inline constexpr int64_t kTrackLeadNs = 3000000;
 // milliseconds late) is asked back earlier, for every read: by twice its
 // latest lateness, decaying by an eighth a read, at most by this much.
 inline constexpr int64_t kMaxEarlyNs = 60000000;
-// A tracking read gives a tick only when its latch came at most this late
-// (or an eighth of its window, if more) and its wire time was off that of
-// the latest reads (kRecentWires) by at most this much (or an eighth of its
-// window): else it was preempted or retried and its latch is not where it
-// was placed.
+// A tracking read gives a tick only when its wire time was off that of the
+// latest reads (kRecentWires) by at most kStretchNs (or an eighth of its
+// window, if more): else it was preempted or retried and its latch is known
+// only to that. In a narrow window (a read at random) its latch must also
+// have come at most kLateStartNs (or an eighth of the window) from where
+// it was placed.
 inline constexpr int64_t kLateStartNs = 50000;
 inline constexpr int64_t kStretchNs = 200000;
 // A tracking read's stretch is its wire time less that of the third
 // quickest of this many latest ones.
 inline constexpr size_t kRecentWires = 9;
 // This many tracking reads in a row on the same side of the tick mean the
-// forecast has slipped: the window widens.
-inline constexpr int kSameSideLimit = 6;
+// window has slipped (a latch misplaced): the bounds are dropped and the
+// window starts again from the forecast, wider. So do bounds that
+// contradict each other or a read.
+inline constexpr int kSameSideLimit = 10;
 // The seconds register alone would not show the chip's time set on by whole
 // minutes: every this many ticks a read of registers 0-6 in the middle of a
 // second checks the whole time.
@@ -146,6 +169,9 @@ class DriftMeter {
   void Check(const DriftSample& sample);
   bool AgreesWithForecast(const DriftSample& sample);
   void PlanTracking(int64_t fromSeconds);
+  void Slipped();
+  void AddBound(int64_t chipSeconds, int64_t fromNs, int64_t toNs);
+  bool Bounded(int64_t chipSeconds, int64_t& fromNs, int64_t& toNs);
   int64_t BracketDelayNs();
   int64_t HalfWireNs() const;
   uint32_t NextDither();
@@ -177,11 +203,19 @@ class DriftMeter {
   uint32_t dither_ = 0x2545F491u;  // a fixed xorshift sequence
 
   // Tracking, while trackSeconds_ >= 0: the next read's latch goes to
-  // targetNs_, in a window of windowNs_ around the forecast of the tick
-  // after which the chip reads trackSeconds_.
+  // targetNs_, in the window of windowNs_ from windowStartNs_ that holds
+  // the tick after which the chip reads trackSeconds_.
   int64_t trackSeconds_ = -1;
   int64_t targetNs_ = 0;
+  int64_t windowStartNs_ = 0;
   int64_t windowNs_ = 0;
+  // Where the latest ticks lie for certain: after fromNs, before toNs.
+  struct Bound {
+    int64_t chipSeconds;
+    int64_t fromNs;
+    int64_t toNs;
+  };
+  std::vector<Bound> bounds_;
   // The wire times of the latest reads of the seconds register.
   std::array<int64_t, kRecentWires> recentWiresNs_{};
   int64_t wireCount_ = 0;

@@ -163,6 +163,7 @@ void DriftMeter::Bracket(DriftSample& sample) {
     tick.windowNs = sample.wireEndNs - before.startNs;
     sample.tick = static_cast<int>(ticks_.size());
     ticks_.push_back(tick);
+    AddBound(tick.chipSeconds, before.startNs, sample.wireEndNs);
   }
 }
 
@@ -181,6 +182,7 @@ void DriftMeter::Track(DriftSample& sample, uint8_t secondsRegister) {
     sample.chipSeconds = seconds - 1;
   } else {
     trackSeconds_ = -1;  // the chip's time moved: bracket afresh with the whole time
+    bounds_.clear();
     return;
   }
   const int64_t wireNs = sample.wireEndNs - sample.startNs;
@@ -194,36 +196,53 @@ void DriftMeter::Track(DriftSample& sample, uint8_t secondsRegister) {
   // the last byte: the bits after it are clocked by the bus alone, while
   // the time before it also holds the transaction's setting up, whose
   // length varies (the check that the bus is free, a lock on the bench).
-  // It is uncertain by the stretch. The half of the window it falls in is
-  // a fair one however late the read came, so long as the window, moved by
-  // that lateness, still holds the tick: a read counts when it was late by
-  // at most an eighth of the window and stretched by at most as much (or
-  // by the floors), and its tick's window takes in twice the stretch.
+  // It is uncertain by the stretch.
   const int64_t latchNs = sample.wireEndNs - HalfWireNs();
-  const int64_t toleranceNs = std::max(kLateStartNs, windowNs_ / 8);
-  const bool placed = latchNs - targetNs_ <= toleranceNs && targetNs_ - latchNs <= toleranceNs;
-  const bool steady = std::abs(stretchNs) <= std::max(kStretchNs, windowNs_ / 8);
-  if (placed && steady) {
-    const bool sawNew = sample.chipSeconds == seconds;
-    Tick tick;
-    tick.monotonicNs = latchNs + (sawNew ? -windowNs_ / 2 : windowNs_ / 2);
-    tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
-    tick.chipSeconds = seconds;
-    tick.windowNs = windowNs_ + 2 * std::abs(stretchNs);
-    sample.tick = static_cast<int>(ticks_.size());
-    ticks_.push_back(tick);
-    // A forecast that is right puts the tick on either side alike; a run on
-    // one side means it slipped by more than half the window.
-    const int side = sawNew ? 1 : -1;
-    if (sameSide_ * side > 0) {
-      sameSide_ += side;
-    } else {
-      sameSide_ = side;
-      widen_ = std::max(1, widen_ / 2);
-    }
-    if (sameSide_ * side >= kSameSideLimit) {
-      widen_ = std::min(widen_ * 2, 64);
-      sameSide_ = 0;
+  const bool sawNew = sample.chipSeconds == seconds;
+  // The part of the window the read leaves to the tick, wherever the read
+  // came: before the latch if it saw the new second, after it if not. None
+  // left means the window did not hold the tick.
+  const int64_t slackNs = kLatchSlackNs + std::abs(stretchNs);
+  const int64_t fromNs = sawNew ? windowStartNs_ : std::max(windowStartNs_, latchNs - slackNs);
+  const int64_t toNs = sawNew ? std::min(windowStartNs_ + windowNs_, latchNs + slackNs) : windowStartNs_ + windowNs_;
+  if (fromNs > toNs) {
+    Slipped();
+  } else {
+    AddBound(seconds, fromNs, toNs);
+    // A tick from a read that was stretched by at most an eighth of the
+    // window (or the floor), as its latch is known to that. While halving,
+    // the middle of the part left; else half the window from the read,
+    // which is fair however late the read came so long as the window,
+    // moved by that lateness, still holds the tick: so the read must also
+    // have come within an eighth of the window (or the floor) of where it
+    // was placed. Its tick's window takes in twice the stretch.
+    const bool halving = windowNs_ > kHalvingNs;
+    const int64_t toleranceNs = std::max(kLateStartNs, windowNs_ / 8);
+    const bool placed = latchNs - targetNs_ <= toleranceNs && targetNs_ - latchNs <= toleranceNs;
+    const bool steady = std::abs(stretchNs) <= std::max(kStretchNs, windowNs_ / 8);
+    if (steady && (halving || placed)) {
+      Tick tick;
+      if (halving) {
+        tick.monotonicNs = fromNs + (toNs - fromNs) / 2;
+        tick.windowNs = std::max(toNs - fromNs, kHalvingTickNs);
+      } else {
+        tick.monotonicNs = latchNs + (sawNew ? -windowNs_ / 2 : windowNs_ / 2);
+        tick.windowNs = windowNs_ + 2 * std::abs(stretchNs);
+      }
+      tick.systemNs = sample.systemNs + (tick.monotonicNs - sample.startNs);
+      tick.chipSeconds = seconds;
+      sample.tick = static_cast<int>(ticks_.size());
+      ticks_.push_back(tick);
+      // A window that holds the tick puts it on either side of the read
+      // alike; a long run on one side means it slipped.
+      const int side = sawNew ? 1 : -1;
+      if (sameSide_ * side > 0) {
+        sameSide_ += side;
+      } else {
+        sameSide_ = side;
+        widen_ = std::max(1, widen_ / 2);
+      }
+      if (sameSide_ * side >= kSameSideLimit) Slipped();
     }
   }
   const TickForecast forecast = ForecastTick(ticks_, seconds);
@@ -247,9 +266,55 @@ void DriftMeter::Check(const DriftSample& sample) {
     return;
   }
   trackSeconds_ = -1;
+  bounds_.clear();
   ticks_.resize(std::min(ticks_.size(), checkedTicks_));
   for (DriftSample& earlier : samples_)
     if (earlier.tick >= static_cast<int>(ticks_.size())) earlier.tick = -1;
+}
+
+void DriftMeter::Slipped() {
+  widen_ = std::min(widen_ * 2, 64);
+  sameSide_ = 0;
+  bounds_.clear();
+}
+
+void DriftMeter::AddBound(int64_t chipSeconds, int64_t fromNs, int64_t toNs) {
+  bounds_.erase(std::remove_if(bounds_.begin(), bounds_.end(),
+                               [&](const Bound& bound) {
+                                 return bound.chipSeconds >= chipSeconds ||
+                                        bound.chipSeconds < chipSeconds - kBoundSeconds;
+                               }),
+                bounds_.end());
+  bounds_.push_back({chipSeconds, fromNs, toNs});
+}
+
+bool DriftMeter::Bounded(int64_t chipSeconds, int64_t& fromNs, int64_t& toNs) {
+  // Every two bounds bound the period between them; the period so bounded
+  // carries each bound on to the tick asked for. Ticks a second apart on a
+  // line: the range that leaves is all the tick may be. Returns false when
+  // they contradict each other.
+  int64_t shortestNs = 0, longestNs = 0;
+  bool first = true;
+  for (size_t j = 1; j < bounds_.size(); ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const int64_t seconds = bounds_[j].chipSeconds - bounds_[i].chipSeconds;
+      // Rounded outwards (the spans are positive: a period near a second).
+      const int64_t shortNs = (bounds_[j].fromNs - bounds_[i].toNs) / seconds - 1;
+      const int64_t longNs = (bounds_[j].toNs - bounds_[i].fromNs) / seconds + 1;
+      shortestNs = first ? shortNs : std::max(shortestNs, shortNs);
+      longestNs = first ? longNs : std::min(longestNs, longNs);
+      first = false;
+    }
+  }
+  if (shortestNs > longestNs) return false;
+  fromNs = bounds_.front().fromNs + (chipSeconds - bounds_.front().chipSeconds) * shortestNs;
+  toNs = bounds_.front().toNs + (chipSeconds - bounds_.front().chipSeconds) * longestNs;
+  for (const Bound& bound : bounds_) {
+    const int64_t seconds = chipSeconds - bound.chipSeconds;
+    fromNs = std::max(fromNs, bound.fromNs + seconds * shortestNs);
+    toNs = std::min(toNs, bound.toNs + seconds * longestNs);
+  }
+  return fromNs <= toNs;
 }
 
 void DriftMeter::PlanTracking(int64_t fromSeconds) {
@@ -258,18 +323,38 @@ void DriftMeter::PlanTracking(int64_t fromSeconds) {
   // The first tick still ahead of us; a front end that stopped calling for
   // a long while starts over with bracketing.
   for (int64_t seconds = fromSeconds; seconds < fromSeconds + 100; ++seconds) {
-    const TickForecast forecast = ForecastTick(ticks_, seconds);
-    if (!forecast.valid) return;
-    const int64_t windowNs =
-        std::max(kMinWindowNs, std::min(kMaxWindowNs + 1, kWindowSigmas * forecast.sigmaNs * widen_));
-    if (windowNs > kMaxWindowNs) return;
-    const int64_t startNs = forecast.monotonicNs - windowNs / 2 - HalfWireNs();
-    if (startNs < nowNs) continue;
+    // Where the latest ticks' bounds put it (certain), or else where the
+    // line through the ticks forecasts it.
+    int64_t fromNs = 0, toNs = 0;
+    if (bounds_.size() >= 2 && seconds > bounds_.back().chipSeconds) {
+      if (!Bounded(seconds, fromNs, toNs)) {
+        Slipped();
+        --seconds;  // this tick again, from the forecast alone
+        continue;
+      }
+    } else {
+      const TickForecast forecast = ForecastTick(ticks_, seconds);
+      if (!forecast.valid) break;
+      const int64_t forecastNs = std::max(kMinWindowNs, kWindowSigmas * forecast.sigmaNs * widen_);
+      fromNs = forecast.monotonicNs - forecastNs / 2;
+      toNs = fromNs + forecastNs;
+    }
+    if (toNs - fromNs > kMaxWindowNs) break;
+    if (toNs - fromNs < kMinWindowNs) {
+      const int64_t middleNs = fromNs + (toNs - fromNs) / 2;
+      fromNs = middleNs - kMinWindowNs / 2;
+      toNs = fromNs + kMinWindowNs;
+    }
+    if (fromNs - HalfWireNs() < nowNs) continue;
     trackSeconds_ = seconds;
-    windowNs_ = windowNs;
-    targetNs_ = forecast.monotonicNs - windowNs / 2 + static_cast<int64_t>(NextDither() % (windowNs + 1));
+    windowStartNs_ = fromNs;
+    windowNs_ = toNs - fromNs;
+    targetNs_ = windowNs_ > kHalvingNs
+                    ? fromNs + windowNs_ / 2
+                    : fromNs + static_cast<int64_t>(NextDither() % static_cast<uint32_t>(windowNs_ + 1));
     return;
   }
+  bounds_.clear();  // bracketing afresh
 }
 
 int64_t DriftMeter::NextPollDelayNs() {

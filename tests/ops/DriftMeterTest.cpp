@@ -30,8 +30,10 @@ struct FakeChip {
   int64_t silentFromNs = -1;  // the chip answers no read in [silentFromNs, silentToNs)
   int64_t silentToNs = -1;
   // The first read of the seconds register alone that starts after these is
-  // held up 3 ms before its latch (preempted), or refused once (and retried).
+  // held up 3 ms before its latch (or after it: stretchAfterLatch) while
+  // preempted, or refused once (and retried).
   int64_t stretchAtNs = -1;
+  bool stretchAfterLatch = false;
   int64_t refuseAtNs = -1;
   int64_t faultStartNs = -1;  // where the held up or refused read started
   int64_t chipStepAtNs = -1;  // from here on the chip's time is set on by chipStepS
@@ -76,7 +78,7 @@ int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* b
   if (gChip->stretchAtNs >= 0 && startNs >= gChip->stretchAtNs && count == 1) {
     gChip->stretchAtNs = -1;
     gChip->faultStartNs = startNs;
-    latchNs += 3 * kMs;
+    if (!gChip->stretchAfterLatch) latchNs += 3 * kMs;
     wireNs += 3 * kMs;
   }
   if (gChip->refuseAtNs >= 0 && startNs >= gChip->refuseAtNs && count == 1) {
@@ -187,6 +189,10 @@ TEST(DriftMeter, RecoversAfterTheChipFallsSilent) {
   EXPECT_FALSE(result.chipClockStepped);
 }
 
+// A tick known to within one read of the seconds register on the wire (0.4 ms
+// on the fake): a window of 0.5 ms, the floor and the latch's slack.
+constexpr int64_t kNarrowNs = chipops::kMinWindowNs * 5 / 4;
+
 // Every tick the meter keeps lies within its window of the true moment,
 // from the given tick on; returns how many of those windows are at most the
 // given width.
@@ -210,16 +216,14 @@ TEST(DriftMeter, TracksTheTickToTheWireTimeOfOneRead) {
     DriftMeter meter(f.entry, f.link, f.link);
     const chipops::DriftResult result = RunFor(meter, 120).Result();
     ASSERT_TRUE(result.valid);
-    // After the first few ticks every one is located to one read of the
-    // seconds register on the wire (0.4 ms), each within its window.
+    // After twenty-odd ticks (fifteen-odd tracked) nearly every one is
+    // located to within one read of the seconds register on the wire, each
+    // within its window.
     const size_t ticks = meter.Ticks().size();
     ASSERT_GT(ticks, 100u);
-    int narrow = 0;
-    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
-    EXPECT_GE(narrow, static_cast<int>(ticks) - 65);
-    EXPECT_EQ(TicksWithinWindows(meter, ticks - 60, chipops::kMinWindowNs), 60);
+    EXPECT_GE(TicksWithinWindows(meter, 0, kNarrowNs), static_cast<int>(ticks) - 30);
     EXPECT_NEAR(result.ppm, ppm, 3 * result.ppmUncertainty + 1e-3);
-    EXPECT_LT(result.ppmUncertainty, 1.0);
+    EXPECT_LT(result.ppmUncertainty, 0.5);
     EXPECT_LT(f.chip.reads,
               200 + 3 * static_cast<int>(ticks) / 2);  // the first two seconds', then one a tick and a check
   }
@@ -272,24 +276,24 @@ TEST(DriftMeter, AFrontEndThatComesBackLateIsAskedEarlier) {
     // As on time: nearly every tick after the first few located to one
     // read on the wire, each within its window.
     const size_t ticks = meter.Ticks().size();
-    int narrow = 0;
-    for (const chipops::Tick& tick : meter.Ticks()) narrow += tick.windowNs <= chipops::kMinWindowNs ? 1 : 0;
-    EXPECT_GE(narrow, static_cast<int>(ticks) - 70);
-    EXPECT_EQ(TicksWithinWindows(meter, ticks - 40, chipops::kMinWindowNs), 40);
+    EXPECT_GE(TicksWithinWindows(meter, 0, kNarrowNs), static_cast<int>(ticks) - 40);
     EXPECT_NEAR(result.ppm, 37, 3 * result.ppmUncertainty + 1e-3);
     EXPECT_LT(result.ppmUncertainty, 1.0);
   }
 }
 
 TEST(DriftMeter, APreemptedOrRetriedReadGivesNoTick) {
-  for (const bool retried : {false, true}) {
-    SCOPED_TRACE(retried);
+  enum Fault { kBeforeLatch, kAfterLatch, kRetried };
+  for (const Fault fault : {kBeforeLatch, kAfterLatch, kRetried}) {
+    SCOPED_TRACE(fault);
     Fixture f;
     f.chip.ppm = 37;
     DriftMeter meter(f.entry, f.link, f.link);
     RunFor(meter, 40);
-    // The next tracking read: held up before its latch, or refused once.
-    (retried ? f.chip.refuseAtNs : f.chip.stretchAtNs) = f.chip.nowNs;
+    // The next tracking read: held up before or after its latch, or
+    // refused once.
+    (fault == kRetried ? f.chip.refuseAtNs : f.chip.stretchAtNs) = f.chip.nowNs;
+    f.chip.stretchAfterLatch = fault == kAfterLatch;
     RunFor(meter, 5);
     size_t faulty = 0;
     while (faulty + 1 < meter.Samples().size() && meter.Samples()[faulty + 1].startNs <= f.chip.faultStartNs) ++faulty;
@@ -298,8 +302,9 @@ TEST(DriftMeter, APreemptedOrRetriedReadGivesNoTick) {
     EXPECT_EQ(meter.Samples()[faulty].tick, -1);
     // It counted as a read all the same: the one before and after gave ticks.
     EXPECT_EQ(meter.Samples()[faulty].result, WIRELINK_SUCCESS);
+    // Nor did it lose the tick: those after it are as narrow as before.
     RunFor(meter, 20);
-    TicksWithinWindows(meter, meter.Ticks().size() - 20, chipops::kMaxWindowNs);
+    EXPECT_EQ(TicksWithinWindows(meter, meter.Ticks().size() - 24, kNarrowNs), 24);
     EXPECT_GE(meter.Result().ticks, 60);
   }
 }
