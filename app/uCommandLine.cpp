@@ -87,7 +87,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(bus)) {
     result.options.i2cBus = QString::fromStdString(discovery::I2cBusDevice(parser.value(bus).toStdString()));
     if (result.options.i2cBus.isEmpty()) {
-      return usage(QStringLiteral("--bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path"));
+      return usage(QStringLiteral("--bus must be %1").arg(QLatin1String(discovery::kI2cBusExpected)));
     }
     if (!result.options.backend.isEmpty() && result.options.backend != i2cDev) {
       return usage(QStringLiteral("--bus names a Linux I2C bus, which back-end %1 does not reach (use %2)")

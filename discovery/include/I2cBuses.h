@@ -36,4 +36,7 @@ std::vector<I2cBus> I2cBuses(KernelFiles& files);
 // for any other text ("0x1", "i2c-1", "", a relative path).
 std::string I2cBusDevice(const std::string& text);
 
+// What a bus text must be, for the front ends' messages when it is not.
+inline constexpr char kI2cBusExpected[] = "a Linux I2C bus: its number N (for /dev/i2c-N) or its device path";
+
 }  // namespace discovery
