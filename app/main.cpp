@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include "Backends.h"
+#include "I2cBuses.h"
 #include "uCommandLine.h"
 #include "uFonts.h"
 #include "uMainForm.h"
@@ -41,8 +42,13 @@ int main(int argc, char* argv[]) {
   if (!options.traceFile.isEmpty()) {
     qputenv("WIRELINK_SIM_TRACE", QFile::encodeName(options.traceFile));
   }
+  // Set here, before any thread of the program's or Qt's runs; the settings
+  // dialog chooses this bus when it is made.
   if (!options.backend.isEmpty()) {
     qputenv(discovery::kBackendVariable, options.backend.toLocal8Bit());
+  }
+  if (!options.i2cBus.isEmpty()) {
+    qputenv(discovery::kI2cBusVariable, QFile::encodeName(options.i2cBus));
   }
   if (!options.screenshotFile.isEmpty()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,34 +5,27 @@
 
 #include "Backends.h"
 #include "HoraluxHardware.h"
-
-namespace {
-
-// The back-ends through a parallel port, in the library's table; the program
-// has no way to name a kernel I2C bus.
-QStringList PortBackends() {
-  QStringList names;
-  for (const discovery::BackendInfo& info : discovery::kBackends) {
-    if (info.parallelPort) names << QString::fromLatin1(info.name);
-  }
-  return names;
-}
-
-}  // namespace
+#include "I2cBuses.h"
 
 const char ProgramVersion[] = HORALUX_VERSION_TEXT;
 
 QString HelpText() {
   return QStringLiteral(
-      "Usage: horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE] | --version | --help\n"
-      "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter.\n"
+      "Usage: horalux_demo [--backend NAME] [--bus N] [--trace FILE] [--screenshot FILE] | --version | --help\n"
+      "Reads, shows and writes the Horalux clock chip on a parallel-port I2C adapter\n"
+      "or on any Linux I2C bus.\n"
       "\n"
       "Options:\n"
       "  -h, --help          Show this help and exit.\n"
       "  --version           Show the program's version and exit.\n"
       "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
-      "                      parallel-port device, the default), devport (/dev/port) or\n"
-      "                      sim (the simulated bench). Sets WIRELINK_BACKEND.\n"
+      "                      parallel-port device, the default), devport (/dev/port),\n"
+      "                      sim (the simulated bench) or i2c-dev (a Linux I2C bus,\n"
+      "                      with --bus). Sets WIRELINK_BACKEND.\n"
+      "  --bus N             The chip on the Linux I2C bus /dev/i2c-N (or the device's\n"
+      "                      path) instead of a parallel port: the settings choose\n"
+      "                      that bus. Sets WIRELINK_BACKEND=i2c-dev and\n"
+      "                      WIRELINK_I2C_BUS.\n"
       "  --trace FILE        Write the simulated bench's bus wires to FILE as a VCD\n"
       "                      trace that PulseView opens. Sets WIRELINK_SIM_TRACE.\n"
       "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
@@ -57,7 +50,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption backend(QStringLiteral("backend"), QString(), QStringLiteral("NAME"));
   const QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption trace(QStringLiteral("trace"), QString(), QStringLiteral("FILE"));
-  parser.addOptions({help, version, backend, screenshot, trace});
+  const QCommandLineOption bus(QStringLiteral("bus"), QString(), QStringLiteral("N"));
+  parser.addOptions({help, version, backend, bus, screenshot, trace});
 
   TCommandLine result;
   const auto usage = [&result](const QString& error) {
@@ -82,13 +76,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty()) {
     return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   }
+  const QString i2cDev = QString::fromLatin1(discovery::BackendName(discovery::Backend::kI2cDev));
   if (parser.isSet(backend)) {
     result.options.backend = parser.value(backend);
-    const QStringList backends = PortBackends();
-    if (!backends.contains(result.options.backend)) {
+    if (!discovery::FindBackend(result.options.backend.toStdString())) {
       return usage(QStringLiteral("unknown back-end '%1' (use %2)")
-                       .arg(result.options.backend, backends.join(QStringLiteral(", "))));
+                       .arg(result.options.backend, QString::fromStdString(discovery::BackendNames(false, ", "))));
     }
+  }
+  if (parser.isSet(bus)) {
+    result.options.i2cBus = QString::fromStdString(discovery::I2cBusDevice(parser.value(bus).toStdString()));
+    if (result.options.i2cBus.isEmpty()) {
+      return usage(QStringLiteral("--bus must be %1").arg(QLatin1String(discovery::kI2cBusExpected)));
+    }
+    if (!result.options.backend.isEmpty() && result.options.backend != i2cDev) {
+      return usage(QStringLiteral("--bus names a Linux I2C bus, which back-end %1 does not reach (use %2)")
+                       .arg(result.options.backend, i2cDev));
+    }
+    result.options.backend = i2cDev;
+  } else if (result.options.backend == i2cDev) {
+    return usage(QStringLiteral("--backend %1 needs --bus N: the Linux I2C bus /dev/i2c-N").arg(i2cDev));
   }
   if (parser.isSet(trace)) {
     result.options.traceFile = parser.value(trace);

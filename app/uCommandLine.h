@@ -1,6 +1,6 @@
 // uCommandLine: the program's command-line options.
 //
-//   horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE]
+//   horalux_demo [--backend NAME] [--bus N] [--trace FILE] [--screenshot FILE]
 //   horalux_demo --help | --version
 #ifndef UCOMMANDLINE_H
 #define UCOMMANDLINE_H
@@ -9,7 +9,8 @@
 #include <QStringList>
 
 struct TProgramOptions {
-  QString backend;         // ppdev, devport or sim; empty: the environment decides
+  QString backend;         // ppdev, devport, sim or i2c-dev; empty: the environment decides
+  QString i2cBus;          // with i2c-dev: the bus's device ("/dev/i2c-1"); never without it
   QString screenshotFile;  // empty: run with the windows shown
   QString traceFile;       // the simulated bench's VCD trace; empty: the environment decides
 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -19,8 +20,10 @@
 #include <QSlider>
 #include <QStandardPaths>
 
+#include "Backends.h"
 #include "ChipLink.h"
 #include "HoraluxHardware.h"
+#include "I2cBuses.h"
 #include "OpenFailure.h"
 #include "PortList.h"
 #include "uAbort.h"
@@ -42,12 +45,26 @@ const QString ReadSection = QStringLiteral("Read");
 const QString AddressKey = QStringLiteral("Address");
 const QString DelayKey = QStringLiteral("Delay");
 const QString RetriesCountKey = QStringLiteral("RetriesCount");
+// The Linux I2C bus used instead of the port, kept apart from Address so that
+// a file without it reads as before: no bus.
+const QString I2cBusKey = QStringLiteral("I2cBus");
 const QString DefaultPort = QStringLiteral("378");
 const QString DefaultDevice = QStringLiteral("0");
 
 constexpr int ClientWidth = 314;
-constexpr int ClientHeight = 218;
+constexpr int ClientHeight = 278;
+constexpr int ButtonsTop = 244;  // the bevel 16 above
 constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's font
+
+discovery::KernelFiles* gKernelFiles = nullptr;  // null: the host's
+
+// The I2C bus item's text: "i2c-1: SMBus I801 adapter at efa0", or its
+// device's path when that is not /dev/i2c-N.
+QString BusText(const QString& device, const QString& adapter) {
+  const QString prefix = QStringLiteral("/dev/");
+  QString text = device.startsWith(prefix + QStringLiteral("i2c-")) ? device.mid(prefix.size()) : device;
+  return adapter.isEmpty() ? text : text + QStringLiteral(": ") + adapter;
+}
 
 // Adds every port the back-end reaches that the list does not hold yet (a PCI
 // Express card's, say), after the legacy bases already in it, in their
@@ -162,19 +179,39 @@ void TfrmSettings::CreateControls() {
   trkRetryCount->setAccessibleName(QStringLiteral("Number of retries"));
   lblRetryCount->setBuddy(trkRetryCount);
 
+  // Below the others and made after them, so that the keyboard reaches it
+  // after them, as the eye does.
+  GroupBox4 = new QGroupBox(QStringLiteral("I2C Bus"), this);
+  GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+  GroupBox4->setGeometry(8, 152, 297, 53);
+  cbI2cBus = new QComboBox(GroupBox4);
+  cbI2cBus->setObjectName(QStringLiteral("cbI2cBus"));
+  cbI2cBus->setGeometry(12, 20, 273, ComboHeight);
+  cbI2cBus->addItem(QStringLiteral("None: the LPT port above"));
+  discovery::HostFiles hostFiles;
+  for (const discovery::I2cBus& bus : discovery::I2cBuses(gKernelFiles ? *gKernelFiles : hostFiles)) {
+    const QString device = QString::fromStdString(bus.Device());
+    cbI2cBus->addItem(BusText(device, QString::fromStdString(bus.name)), device);
+  }
+  cbI2cBus->setCurrentIndex(0);
+  cbI2cBus->setAccessibleName(GroupBox4->title());
+  // The port is not used while a bus is chosen.
+  connect(cbI2cBus, &QComboBox::currentIndexChanged, this,
+          [this] { cbPorts->setEnabled(cbI2cBus->currentIndex() <= 0); });
+
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 168, 297, 3);
+  Bevel1->setGeometry(8, ButtonsTop - 16, 297, 3);
 
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(145, 184, 75, 25);
+  btnOK->setGeometry(145, ButtonsTop, 75, 25);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(225, 184, 75, 25);
+  btnCancel->setGeometry(225, ButtonsTop, 75, 25);
 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -185,8 +222,15 @@ void TfrmSettings::CreateControls() {
 }
 
 void TfrmSettings::FormCreate(const QString& iniFileName) {
+  FStartBackend = qgetenv(discovery::kBackendVariable);
+  FStartI2cBus = qgetenv(discovery::kI2cBusVariable);
   FIniFile = std::make_unique<TIniFile>(iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName);
   LoadSettings();
+  // A bus the program was started on (--bus, or the two variables) is the
+  // choice now, over the file's.
+  if (FStartBackend == discovery::BackendName(discovery::Backend::kI2cDev) && !FStartI2cBus.isEmpty()) {
+    SelectI2cBus(QFile::decodeName(FStartI2cBus));
+  }
   // After every start the file holds the settings in force in their
   // normal form: list texts in the list's letter case, numbers in range.
   SaveSettings();
@@ -243,6 +287,7 @@ bool TfrmSettings::ShowSettings() {
 
 void TfrmSettings::LoadSettings() {
   SelectPort(FIniFile->ReadString(PortSection, AddressKey, DefaultPort));
+  SelectI2cBus(FIniFile->ReadString(PortSection, I2cBusKey, QString()));
   SelectItem(cbAddress, FIniFile->ReadString(DeviceSection, AddressKey, DefaultDevice));
   // The track bars keep the values within their ranges.
   trkDelay->setValue(FIniFile->ReadInteger(ReadSection, DelayKey, chipops::kDefaultReadDelayMs));
@@ -279,9 +324,30 @@ void TfrmSettings::ShowPortState() {
   cbPorts->setAccessibleDescription(state);
 }
 
+void TfrmSettings::SelectI2cBus(const QString& stored) {
+  const QString device = QString::fromStdString(discovery::I2cBusDevice(stored.toStdString()));
+  if (device.isEmpty()) {
+    cbI2cBus->setCurrentIndex(0);
+    return;
+  }
+  int index = cbI2cBus->findData(device);
+  if (index < 0) {
+    // Kept as the choice while the system does not list it (an adapter
+    // unplugged): opening another bus would drive one the user did not pick.
+    cbI2cBus->addItem(BusText(device, QStringLiteral("not found")), device);
+    index = cbI2cBus->count() - 1;
+  }
+  cbI2cBus->setCurrentIndex(index);
+}
+
 void TfrmSettings::SaveSettings() {
   try {
     FIniFile->WriteString(PortSection, AddressKey, cbPorts->currentText());
+    // A file that never had a bus is left without the key.
+    if (!GetI2cBus().isEmpty() ||
+        FIniFile->ReadString(PortSection, I2cBusKey, QStringLiteral("<no key>")) != QStringLiteral("<no key>")) {
+      FIniFile->WriteString(PortSection, I2cBusKey, GetI2cBus());
+    }
     FIniFile->WriteString(DeviceSection, AddressKey, cbAddress->currentText());
     FIniFile->WriteInteger(ReadSection, DelayKey, trkDelay->value());
     FIniFile->WriteInteger(ReadSection, RetriesCountKey, trkRetryCount->value());
@@ -299,6 +365,7 @@ void TfrmSettings::Connect() {
   if (port == 0) {
     Abort();
   }
+  UseChosenBackend();
   uwirelink::LoadLibraryBinding();
   if (!uwirelink::LibraryLoaded()) {
     MessageDlg(QStringLiteral("The required library \"%1\" could not be loaded!")
@@ -331,6 +398,40 @@ void TfrmSettings::Disconnect() {
   }
 }
 
+namespace {
+
+// Changes a variable only when its value differs; null unsets it.
+void SetVariable(const char* name, const QByteArray& value) {
+  if (value.isNull()) {
+    if (qEnvironmentVariableIsSet(name)) qunsetenv(name);
+  } else if (!qEnvironmentVariableIsSet(name) || qgetenv(name) != value) {
+    qputenv(name, value);
+  }
+}
+
+}  // namespace
+
+void TfrmSettings::UseChosenBackend() {
+  // The library reads the two variables when it opens a connection, and no
+  // other way tells it the bus. Setting a variable races with any thread
+  // reading the environment, so they are set only here: no connection of
+  // the program is open (Connect runs only then), every library call is
+  // made from this, the GUI thread, and the program starts no thread of its
+  // own. Qt's threads read the environment under the same lock qputenv takes.
+  const QByteArray i2cDev = discovery::BackendName(discovery::Backend::kI2cDev);
+  const QString bus = GetI2cBus();
+  if (!bus.isEmpty()) {
+    SetVariable(discovery::kBackendVariable, i2cDev);
+    SetVariable(discovery::kI2cBusVariable, QFile::encodeName(bus));
+  } else if (FStartBackend == i2cDev) {
+    // Started on a bus, now on a port: the default back-end reaches it.
+    SetVariable(discovery::kBackendVariable, QByteArray());
+  } else {
+    SetVariable(discovery::kBackendVariable, FStartBackend);
+    SetVariable(discovery::kI2cBusVariable, FStartI2cBus);
+  }
+}
+
 BusHandle TfrmSettings::GetHandle() {
   Connect();
   return FBusHandle;
@@ -343,6 +444,10 @@ int TfrmSettings::GetPortAddress() const {
   }
   return StrToInt(QLatin1Char('$') + text);
 }
+
+QString TfrmSettings::GetI2cBus() const { return cbI2cBus->currentData().toString(); }
+
+void TfrmSettings::SetKernelFiles(discovery::KernelFiles* files) { gKernelFiles = files; }
 
 int TfrmSettings::GetDeviceAddress() const {
   bool converted = false;

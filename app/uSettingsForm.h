@@ -1,9 +1,10 @@
 // uSettingsForm: the settings dialog, and owner of the program's one bus
 // connection.
 //
-// The dialog holds four settings in its controls: the parallel-port base
-// address, the device sub-address, the delay between read attempts and the
-// number of read retries. The settings in force are always what the controls
+// The dialog holds five settings in its controls: the parallel-port base
+// address, the Linux I2C bus used instead of that port (none by default), the
+// device sub-address, the delay between read attempts and the number of read
+// retries. The settings in force are always what the controls
 // show; each getter reads its control when it is called. The controls are
 // filled from the settings file when the dialog is created (and the file is
 // written back at once), each time it is opened and when it is cancelled; the
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,9 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class TIniFile;
+namespace discovery {
+class KernelFiles;
+}
 
 class TfrmSettings : public QDialog {
   Q_OBJECT
@@ -62,20 +67,28 @@ class TfrmSettings : public QDialog {
   // name in configFolder, which is created if missing.
   static QString IniFileNameFor(const QString& programFile, const QString& configFolder);
 
+  // Where the dialog finds the system's I2C buses; null (the default) for the
+  // real file system. Read when a dialog is made.
+  static void SetKernelFiles(discovery::KernelFiles* files);
+
   // Reloads the file, shows the dialog modally; on OK closes the connection
   // and saves, otherwise reloads the file. True when closed with OK.
   bool ShowSettings();
 
   // File to controls; a missing file or key gives the defaults, silently.
   // A stored port that is no item selects the first (378), except a card's
-  // base (400-FFFD), which is added, selected and shown as not found.
+  // base (400-FFFD), which is added, selected and shown as not found. A
+  // stored I2C bus the system does not list now is added and shown as not
+  // found; a text that names no bus selects none.
   void LoadSettings();
 
   // Controls to file; the box "Could not write the settings!" when that
   // fails, after which the caller carries on.
   void SaveSettings();
 
-  // Opens the bus connection unless one is open; see GetHandle.
+  // Opens the bus connection unless one is open; see GetHandle. With an I2C
+  // bus chosen the library is told to reach it through i2c-dev, else through
+  // the back-end the program was started with.
   void Connect();
 
   // Closes the bus connection if one is open.
@@ -90,6 +103,10 @@ class TfrmSettings : public QDialog {
   // Port base address: the port text read as hexadecimal, 0 when blank.
   // A text that is not hexadecimal raises ConversionError.
   int GetPortAddress() const;
+
+  // The chosen I2C bus's device ("/dev/i2c-1"); empty when the connection
+  // goes through the parallel port.
+  QString GetI2cBus() const;
 
   // Device sub-address 0..7 (0 when the text does not convert).
   int GetDeviceAddress() const;
@@ -111,12 +128,16 @@ class TfrmSettings : public QDialog {
   void BeforeDestruction() noexcept;
   void SelectPort(const QString& stored);
   void ShowPortState();
+  void SelectI2cBus(const QString& stored);
+  void UseChosenBackend();
   void trkDelayChange();
   void trkRetryCountChange();
 
   QGroupBox* GroupBox1 = nullptr;
   QComboBox* cbPorts = nullptr;
   QLabel* lblPortNotFound = nullptr;  // "E010 not found", while such a port is chosen
+  QGroupBox* GroupBox4 = nullptr;
+  QComboBox* cbI2cBus = nullptr;  // "None" first, then the system's buses
   QGroupBox* GroupBox2 = nullptr;
   QComboBox* cbAddress = nullptr;
   QGroupBox* GroupBox3 = nullptr;
@@ -129,7 +150,11 @@ class TfrmSettings : public QDialog {
   QPushButton* btnCancel = nullptr;
 
   std::unique_ptr<TIniFile> FIniFile;
-  QStringList FPortsNotFound;      // cards' bases from the file that the system did not list
+  QStringList FPortsNotFound;  // cards' bases from the file that the system did not list
+  // WIRELINK_BACKEND and WIRELINK_I2C_BUS as the program started (null when
+  // unset): the back-end a parallel port is reached through.
+  QByteArray FStartBackend;
+  QByteArray FStartI2cBus;
   BusHandle FBusHandle = nullptr;  // null while no connection is open
 };
 

@@ -10,6 +10,7 @@
 #include "Backends.h"
 #include "Commands.h"
 #include "HoraluxHardware.h"
+#include "I2cBuses.h"
 
 namespace horalux {
 namespace {
@@ -61,10 +62,8 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     }
     options.portBase = static_cast<uint32_t>(number);
   } else if (IsOption(arg, "--bus")) {
-    if (!TakeValue(args, index, "--bus", value) ||
-        (ParseNumber(value, 0, 99999, number) != NumberResult::kOk && value.rfind("/dev/", 0) != 0) ||
-        value.rfind("0x", 0) == 0) {
-      exitCode = Fail(kExitUsage, "--bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path");
+    if (!TakeValue(args, index, "--bus", value) || discovery::I2cBusDevice(value).empty()) {
+      exitCode = Fail(kExitUsage, "--bus must be %s", discovery::kI2cBusExpected);
     } else {
       options.i2cBus = value;
       setenv(discovery::kBackendVariable, discovery::BackendName(discovery::Backend::kI2cDev), 1);

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "FakeProcFiles.h"
 #include "uAbort.h"
 #include "uIniFile.h"
 #include "MessageKinds.h"
@@ -104,6 +105,21 @@ T* Child(TfrmSettings& form, const char* name) {
   return child;
 }
 
+// The system's I2C buses while a test runs: two adapters with their names.
+discovery::testing::FakeProcFiles gKernelFiles;
+
+void ListFixtureBuses() {
+  gKernelFiles.files = {{"/sys/class/i2c-dev/i2c-0/name", "SMBus I801 adapter at efa0\n"},
+                        {"/sys/class/i2c-dev/i2c-3/dev", "89:3\n"},
+                        {"/sys/bus/i2c/devices/i2c-3/name", "CH341 I2C USB bus 003 device 004\n"}};
+}
+
+QStringList Items(const QComboBox* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+  return items;
+}
+
 void ClickOk(TfrmSettings& form) { QTest::mouseClick(Child<QPushButton>(form, "btnOK"), Qt::LeftButton); }
 
 void PressKey(TfrmSettings& form, Qt::Key key) {
@@ -138,6 +154,10 @@ class TestSettingsForm : public QObject {
   void unwritableFile_data();
   void unwritableFile();
   void destructionClosesTheConnection();
+  void i2cBusKeptUnderItsOwnKey_data();
+  void i2cBusKeptUnderItsOwnKey();
+  void chosenBusIsReachedThroughI2cDev();
+  void busTheProgramStartedOnIsChosen();
   void layoutFollowsTheDesign();
   void everyControlHasAnAccessibleName();
   void settingsLocation_data();
@@ -161,6 +181,8 @@ void TestSettingsForm::init() {
   FPreviousHandler = SetMessageHandler([this](const TMessage& message) {
     FMessages << KindName(message.kind) + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
   });
+  gKernelFiles.files.clear();
+  TfrmSettings::SetKernelFiles(&gKernelFiles);
   uwirelink::SetSystemSearch(false);
   uwirelink::SetProgramFolder(FakeFolder);
   uwirelink::LoadLibraryBinding();
@@ -176,6 +198,10 @@ void TestSettingsForm::cleanup() {
   gWatchedFile.clear();
   gPortAtUnInitialize.clear();
   FFolder.reset();
+  TfrmSettings::SetKernelFiles(nullptr);
+  // What a dialog's connection left behind.
+  qunsetenv("WIRELINK_BACKEND");
+  qunsetenv("WIRELINK_I2C_BUS");
 }
 
 void TestSettingsForm::WriteIni(const QByteArray& text) const {
@@ -549,10 +575,129 @@ void TestSettingsForm::destructionClosesTheConnection() {
   QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
 }
 
+// The bus goes under a key of its own beside the port's Address, which keeps
+// the last port chosen, so that a file without the key reads as before and
+// stays without it.
+void TestSettingsForm::i2cBusKeptUnderItsOwnKey_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QString>("shown");    // the bus list's current item
+  QTest::addColumn<QString>("bus");      // GetI2cBus
+  QTest::addColumn<QString>("written");  // Port/I2cBus afterwards
+
+  const QString none = QStringLiteral("None: the LPT port above");
+  QTest::newRow("file without the key") << QByteArray("[Port]\nAddress=3BC\n") << none << ""
+                                        << "<missing>";
+  QTest::newRow("a listed bus by number")
+      << QByteArray("[Port]\nAddress=3BC\nI2cBus=3\n") << "i2c-3: CH341 I2C USB bus 003 device 004"
+      << "/dev/i2c-3"
+      << "/dev/i2c-3";
+  QTest::newRow("a listed bus by path") << QByteArray("[Port]\nAddress=3BC\nI2cBus=/dev/i2c-0\n")
+                                        << "i2c-0: SMBus I801 adapter at efa0"
+                                        << "/dev/i2c-0"
+                                        << "/dev/i2c-0";
+  // An adapter unplugged: still the choice, as an absent card's port is.
+  QTest::newRow("a bus not listed now") << QByteArray("[Port]\nAddress=3BC\nI2cBus=7\n") << "i2c-7: not found"
+                                        << "/dev/i2c-7"
+                                        << "/dev/i2c-7";
+  QTest::newRow("no bus's text") << QByteArray("[Port]\nAddress=3BC\nI2cBus=0x1\n") << none << ""
+                                 << "";
+  QTest::newRow("empty") << QByteArray("[Port]\nAddress=3BC\nI2cBus=\n") << none << ""
+                         << "";
+}
+
+void TestSettingsForm::i2cBusKeptUnderItsOwnKey() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, shown);
+  QFETCH(QString, bus);
+  QFETCH(QString, written);
+  ListFixtureBuses();
+  WriteIni(file);
+
+  TfrmSettings form(nullptr, IniPath());
+
+  auto* buses = Child<QComboBox>(form, "cbI2cBus");
+  QCOMPARE(buses->currentText(), shown);
+  QCOMPARE(form.GetI2cBus(), bus);
+  QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), written);
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("3BC"));
+  QCOMPARE(form.GetPortAddress(), 0x3BC);
+  // The port is not used while a bus is chosen.
+  QCOMPARE(Child<QComboBox>(form, "cbPorts")->isEnabled(), bus.isEmpty());
+  QCOMPARE(FMessages, QStringList());
+}
+
+// Chosen by keyboard alone; the next connection goes through i2c-dev to that
+// bus, and back through the back-end the program started with once the port
+// is chosen again.
+void TestSettingsForm::chosenBusIsReachedThroughI2cDev() {
+  ListFixtureBuses();
+  qputenv("WIRELINK_BACKEND", "sim");
+  TfrmSettings form(nullptr, IniPath());
+  QCOMPARE(Items(Child<QComboBox>(form, "cbI2cBus")),
+           QStringList({"None: the LPT port above", "i2c-0: SMBus I801 adapter at efa0",
+                        "i2c-3: CH341 I2C USB bus 003 device 004"}));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("sim"));
+
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    // The bus list comes after the read settings and before the buttons.
+    const auto focused = [&f] { return f.focusWidget() ? f.focusWidget()->objectName() : QString(); };
+    QStringList order;
+    while (order.size() < 8 && focused() != QLatin1String("cbI2cBus")) {
+      order << focused();
+      PressKey(f, Qt::Key_Tab);
+    }
+    QVERIFY2(order.endsWith(QStringLiteral("trkRetryCount")), qPrintable(order.join(' ')));
+    PressKey(f, Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("btnOK"));
+    PressKey(f, Qt::Key_Backtab);
+    PressKey(f, Qt::Key_Down);
+    PressKey(f, Qt::Key_Down);
+    PressKey(f, Qt::Key_Return);  // the default button: OK
+  }));
+  QCOMPARE(form.GetI2cBus(), QStringLiteral("/dev/i2c-3"));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QStringLiteral("/dev/i2c-3"));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x378) "));
+  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("i2c-dev"));
+  QCOMPARE(qgetenv("WIRELINK_I2C_BUS"), QByteArray("/dev/i2c-3"));
+
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
+    ClickOk(f);
+  }));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QString());
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("sim"));
+  QVERIFY(!qEnvironmentVariableIsSet("WIRELINK_I2C_BUS"));
+}
+
+// --bus sets the two variables before the dialog is made: that bus is the
+// choice, over the file's, and kept. A port chosen later goes through the
+// default back-end, not through the bus.
+void TestSettingsForm::busTheProgramStartedOnIsChosen() {
+  WriteIni("[Port]\nAddress=278\n");
+  qputenv("WIRELINK_BACKEND", "i2c-dev");
+  qputenv("WIRELINK_I2C_BUS", "/dev/i2c-5");
+  TfrmSettings form(nullptr, IniPath());
+  QCOMPARE(form.GetI2cBus(), QStringLiteral("/dev/i2c-5"));
+  QCOMPARE(Child<QComboBox>(form, "cbI2cBus")->currentText(), QStringLiteral("i2c-5: not found"));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QStringLiteral("/dev/i2c-5"));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("278"));
+
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
+    ClickOk(f);
+  }));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x278) "));
+  QVERIFY(!qEnvironmentVariableIsSet("WIRELINK_BACKEND"));
+}
+
 void TestSettingsForm::layoutFollowsTheDesign() {
   TfrmSettings form(nullptr, IniPath());
   QCOMPARE(form.windowTitle(), QStringLiteral("Settings"));
-  QCOMPARE(form.size(), QSize(314, 218));
+  QCOMPARE(form.size(), QSize(314, 278));
   QCOMPARE(form.minimumSize(), form.maximumSize());
   QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
@@ -572,9 +717,11 @@ void TestSettingsForm::layoutFollowsTheDesign() {
       {"trkDelay", "GroupBox3", {11, 36, 150, 33}, "20 ms"},
       {"lblRetryCount", "GroupBox3", {16, 76, 0, 0}, "Number of retries:"},
       {"trkRetryCount", "GroupBox3", {11, 92, 150, 33}, "15"},
-      {"Bevel1", "frmSettings", {8, 168, 297, 3}, ""},
-      {"btnOK", "frmSettings", {145, 184, 75, 25}, "&OK"},
-      {"btnCancel", "frmSettings", {225, 184, 75, 25}, "&Cancel"},
+      {"GroupBox4", "frmSettings", {8, 152, 297, 53}, "I2C Bus"},
+      {"cbI2cBus", "GroupBox4", {12, 20, 273, 0}, "None: the LPT port above"},
+      {"Bevel1", "frmSettings", {8, 228, 297, 3}, ""},
+      {"btnOK", "frmSettings", {145, 244, 75, 25}, "&OK"},
+      {"btnCancel", "frmSettings", {225, 244, 75, 25}, "&Cancel"},
   };
   for (const Place& place : places) {
     const QWidget* control = Child<QWidget>(form, place.name);
@@ -644,6 +791,7 @@ void TestSettingsForm::everyControlHasAnAccessibleName() {
       {"cbAddress", "Device Address"},
       {"trkDelay", "Delay between reads (ms)"},
       {"trkRetryCount", "Number of retries"},
+      {"cbI2cBus", "I2C Bus"},
       {"btnOK", "OK"},
       {"btnCancel", "Cancel"},
   };

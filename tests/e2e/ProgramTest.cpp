@@ -59,6 +59,7 @@ class TestProgram : public QObject {
   void screenshot_data();
   void screenshot();
   void portThatDoesNotOpen();
+  void busOnTheCommandLine();
 };
 
 void TestProgram::options_data() {
@@ -69,7 +70,8 @@ void TestProgram::options_data() {
 
   QTest::newRow("help")
       << QStringList{"--help"} << 0
-      << QStringList{"Usage: horalux_demo [--backend NAME] [--trace FILE] [--screenshot FILE] | --version | --help",
+      << QStringList{"Usage: horalux_demo [--backend NAME] [--bus N] [--trace FILE] [--screenshot FILE] | --version | "
+                     "--help",
                      "  --version           Show the program's version and exit.",
                      "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's",
                      "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the"}
@@ -78,7 +80,24 @@ void TestProgram::options_data() {
       << QStringList{"--backend", "sim", "--version"} << 0
       << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
   QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
-                                    << "Error: unknown back-end 'lpt' (use ppdev, devport, sim)";
+                                    << "Error: unknown back-end 'lpt' (use ppdev, devport, sim, i2c-dev)";
+  // A Linux I2C bus: --bus names it (and chooses i2c-dev), as horalux takes it.
+  QTest::newRow("i2c-dev with a bus") << QStringList{"--backend", "i2c-dev", "--bus", "1", "--version"} << 0
+                                      << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
+  QTest::newRow("a bus by its device's path")
+      << QStringList{"--bus", "/dev/i2c-usb", "--version"} << 0 << QStringList() << "";
+  QTest::newRow("i2c-dev without a bus") << QStringList{"--backend", "i2c-dev"} << 2 << QStringList()
+                                         << "Error: --backend i2c-dev needs --bus N: the Linux I2C bus /dev/i2c-N";
+  QTest::newRow("a bus with a parallel-port back-end")
+      << QStringList{"--backend", "sim", "--bus", "1"} << 2 << QStringList()
+      << "Error: --bus names a Linux I2C bus, which back-end sim does not reach (use i2c-dev)";
+  for (const char* bus : {"0x1", "i2c-1", "100000", "dev/i2c-1"}) {
+    QTest::newRow(qPrintable(QStringLiteral("bus %1").arg(QLatin1String(bus))))
+        << QStringList{"--bus", bus} << 2 << QStringList()
+        << "Error: --bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path";
+  }
+  QTest::newRow("bus without a value") << QStringList{"--bus"} << 2 << QStringList()
+                                       << "Error: Missing value after '--bus'.";
   QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QStringList() << "Error: Unknown option 'colour'.";
   QTest::newRow("screenshot without file")
       << QStringList{"--screenshot"} << 2 << QStringList() << "Error: Missing value after '--screenshot'.";
@@ -184,6 +203,33 @@ void TestProgram::portThatDoesNotOpen() {
                             "file in '%2': No such file or directory\n")
                             .arg(trace, folder.filePath(QStringLiteral("no")));
   QVERIFY2(run.err.contains(QStringLiteral("Error: Could not initialize port!") + cause), qPrintable(run.err));
+}
+
+// --bus reaches the library as i2c-dev on that bus (its debug line names the
+// device it tried), and the settings keep the bus beside the port.
+void TestProgram::busOnTheCommandLine() {
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString program = folder.filePath(QStringLiteral("horalux_demo"));
+  QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
+  QVERIFY(
+      QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
+  const QString bus = QStringLiteral("/dev/i2c-horalux-test-none");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("WIRELINK_DEBUG"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("WIRELINK_BACKEND"), QStringLiteral("sim"));
+
+  const TRun run =
+      Run(program, {QStringLiteral("--bus"), bus, QStringLiteral("--screenshot"), folder.filePath("main.png")},
+          environment);
+
+  QCOMPARE(run.exitCode, 1);
+  QCOMPARE(MessageLines(run.err).size(), 1);  // the connection failed, once
+  QVERIFY2(run.err.contains(bus), qPrintable(run.err));
+  QFile ini(folder.filePath(QStringLiteral("horalux_demo.ini")));
+  QVERIFY(ini.open(QIODevice::ReadOnly));
+  const QByteArray settings = ini.readAll();
+  QVERIFY2(settings.contains("Address=378") && settings.contains("I2cBus=" + bus.toLocal8Bit()), settings.constData());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
