@@ -85,7 +85,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     }
   }
   if (parser.isSet(bus)) {
-    result.options.i2cBus = QString::fromStdString(discovery::I2cBusDevice(parser.value(bus).toStdString()));
+    result.options.i2cBus = QString::fromStdString(discovery::I2cBusPath(parser.value(bus).toStdString()));
     if (result.options.i2cBus.isEmpty()) {
       return usage(QStringLiteral("--bus must be %1").arg(QLatin1String(discovery::kI2cBusExpected)));
     }

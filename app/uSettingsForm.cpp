@@ -325,7 +325,7 @@ void TfrmSettings::ShowPortState() {
 }
 
 void TfrmSettings::SelectI2cBus(const QString& stored) {
-  const QString device = QString::fromStdString(discovery::I2cBusDevice(stored.toStdString()));
+  const QString device = QString::fromStdString(discovery::I2cBusPath(stored.toStdString()));
   if (device.isEmpty()) {
     cbI2cBus->setCurrentIndex(0);
     return;

@@ -62,7 +62,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     }
     options.portBase = static_cast<uint32_t>(number);
   } else if (IsOption(arg, "--bus")) {
-    if (!TakeValue(args, index, "--bus", value) || discovery::I2cBusDevice(value).empty()) {
+    if (!TakeValue(args, index, "--bus", value) || discovery::I2cBusPath(value).empty()) {
       exitCode = Fail(kExitUsage, "--bus must be %s", discovery::kI2cBusExpected);
     } else {
       options.i2cBus = value;

@@ -20,4 +20,7 @@ inline std::string I2cBusPath(const std::string& named) {
   return {};
 }
 
+// What a bus text must be, for the front ends' messages when it is not.
+inline constexpr char kI2cBusExpected[] = "a Linux I2C bus: its number N (for /dev/i2c-N) or its device path";
+
 }  // namespace discovery

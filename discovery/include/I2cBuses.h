@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "I2cBusPath.h"
 #include "KernelPorts.h"
 
 namespace discovery {
@@ -16,9 +17,6 @@ namespace discovery {
 // adapter is listed, i2c-dev loaded or not.
 inline constexpr char kI2cDevClass[] = "/sys/class/i2c-dev";
 inline constexpr char kI2cBusDevices[] = "/sys/bus/i2c/devices";
-
-// The value of WIRELINK_I2C_BUS (and of --bus) that chooses the kernel's bus.
-inline constexpr char kI2cBusVariable[] = "WIRELINK_I2C_BUS";
 
 struct I2cBus {
   unsigned number = 0;  // N of i2c-N
@@ -30,13 +28,5 @@ struct I2cBus {
 // The buses in the order of their numbers. An entry that is not i2c-N (with
 // N a decimal number without leading zeros) is left out.
 std::vector<I2cBus> I2cBuses(KernelFiles& files);
-
-// The device a bus text names, as the front ends take it: a number N (0 to
-// 99999, decimal) gives /dev/i2c-N, a path under /dev/ stays as it is; empty
-// for any other text ("0x1", "i2c-1", "", a relative path).
-std::string I2cBusDevice(const std::string& text);
-
-// What a bus text must be, for the front ends' messages when it is not.
-inline constexpr char kI2cBusExpected[] = "a Linux I2C bus: its number N (for /dev/i2c-N) or its device path";
 
 }  // namespace discovery

@@ -43,15 +43,4 @@ std::vector<I2cBus> I2cBuses(KernelFiles& files) {
   return buses;
 }
 
-std::string I2cBusDevice(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
-    // As a person types it: leading zeros are fine here ("01" is bus 1).
-    const size_t first = text.find_first_not_of('0');
-    unsigned number = 0;
-    if (first == std::string::npos) return I2cBus{}.Device();
-    return BusNumber(text.substr(first), number) ? I2cBus{number, {}}.Device() : std::string();
-  }
-  return text.rfind("/dev/", 0) == 0 && text.size() > 5 ? text : std::string();
-}
-
 }  // namespace discovery

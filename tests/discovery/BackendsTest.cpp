@@ -59,6 +59,13 @@ TEST(I2cBus, BusNamesBecomeDevicePaths) {
       {"+1", ""},
       {"1234567890", ""},
       {"/dev/i2c-usb", "/dev/i2c-usb"},
+      {"0", "/dev/i2c-0"},
+      {"00", "/dev/i2c-0"},
+      {"123456789", "/dev/i2c-123456789"},
+      {"0x1", ""},
+      {"-1", ""},
+      {" 1", ""},
+      {"dev/i2c-1", ""},
   };
   for (const auto& [named, path] : cases) EXPECT_EQ(discovery::I2cBusPath(named), path) << named;
 }

@@ -51,31 +51,6 @@ TEST(I2cBuses, WhichEntriesAreBusesAndTheirAdapters) {
   }
 }
 
-TEST(I2cBuses, TextsThatNameABus) {
-  const struct {
-    const char* text;
-    const char* device;
-  } cases[] = {
-      {"0", "/dev/i2c-0"},
-      {"1", "/dev/i2c-1"},
-      {"01", "/dev/i2c-1"},
-      {"00", "/dev/i2c-0"},
-      {"99999", "/dev/i2c-99999"},
-      {"100000", ""},
-      {"/dev/i2c-7", "/dev/i2c-7"},
-      {"/dev/i2c-usb", "/dev/i2c-usb"},
-      {"/dev/", ""},
-      {"", ""},
-      {"0x1", ""},
-      {"i2c-1", ""},
-      {"-1", ""},
-      {" 1", ""},
-      {"dev/i2c-1", ""},
-      {"/tmp/i2c-1", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(discovery::I2cBusDevice(c.text), c.device) << "'" << c.text << "'";
-}
-
 TEST(I2cBuses, HostFilesListWhatTheSystemHas) {
   discovery::HostFiles files;
   for (const discovery::I2cBus& bus : discovery::I2cBuses(files)) EXPECT_EQ(bus.Device().rfind("/dev/i2c-", 0), 0u);

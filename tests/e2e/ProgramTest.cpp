@@ -82,8 +82,9 @@ void TestProgram::options_data() {
   QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
                                     << "Error: unknown back-end 'lpt' (use ppdev, devport, sim, i2c-dev)";
   // A Linux I2C bus: --bus names it (and chooses i2c-dev), as horalux takes it.
-  QTest::newRow("i2c-dev with a bus") << QStringList{"--backend", "i2c-dev", "--bus", "1", "--version"} << 0
-                                      << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
+  QTest::newRow("i2c-dev with a bus")
+      << QStringList{"--backend", "i2c-dev", "--bus", "1", "--version"} << 0
+      << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
   QTest::newRow("a bus by its device's path")
       << QStringList{"--bus", "/dev/i2c-usb", "--version"} << 0 << QStringList() << "";
   QTest::newRow("i2c-dev without a bus") << QStringList{"--backend", "i2c-dev"} << 2 << QStringList()
@@ -91,7 +92,7 @@ void TestProgram::options_data() {
   QTest::newRow("a bus with a parallel-port back-end")
       << QStringList{"--backend", "sim", "--bus", "1"} << 2 << QStringList()
       << "Error: --bus names a Linux I2C bus, which back-end sim does not reach (use i2c-dev)";
-  for (const char* bus : {"0x1", "i2c-1", "100000", "dev/i2c-1"}) {
+  for (const char* bus : {"0x1", "i2c-1", "1234567890", "dev/i2c-1"}) {
     QTest::newRow(qPrintable(QStringLiteral("bus %1").arg(QLatin1String(bus))))
         << QStringList{"--bus", bus} << 2 << QStringList()
         << "Error: --bus must be a Linux I2C bus: its number N (for /dev/i2c-N) or its device path";
