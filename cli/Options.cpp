@@ -4,10 +4,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "Backends.h"
 #include "DumpRecord.h"
 #include "HoraluxHardware.h"
+#include "I2cBusPath.h"
 #include "NumberText.h"
 
 namespace horalux {
@@ -114,6 +117,13 @@ uint8_t BusAddress(int sub) { return HoraluxBusAddress(static_cast<uint32_t>(sub
 
 std::string BusText(const CommonOptions& options) {
   if (!options.i2cBus.empty()) return "I2C bus " + options.i2cBus;
+  // i2c-dev chosen by WIRELINK_BACKEND, not by --bus: the base means nothing
+  // to it, the bus it is given (or not) does.
+  const discovery::BackendInfo* backend = discovery::BackendInForce(std::getenv(discovery::kBackendVariable));
+  if (backend != nullptr && !backend->parallelPort) {
+    const char* bus = std::getenv(discovery::kI2cBusVariable);
+    return bus != nullptr && *bus != '\0' ? std::string("I2C bus ") + bus : std::string(backend->name);
+  }
   char text[32];
   std::snprintf(text, sizeof text, "port 0x%X", static_cast<unsigned>(options.portBase));
   return text;

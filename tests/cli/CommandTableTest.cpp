@@ -778,7 +778,9 @@ std::vector<Case> Cases() {
            {"WIRELINK_DEBUG=1 WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
             "^wirelink: unknown WIRELINK_BACKEND 'lpt9' \\(use ppdev, devport, sim or i2c-dev\\)\n"},
            {"horalux get 7 --backend i2c-dev", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: no I2C bus given: the i2c-dev back-end needs WIRELINK_I2C_BUS"},
+            "^Error: cannot open the bus on i2c-dev: no I2C bus given: the i2c-dev back-end needs WIRELINK_I2C_BUS"},
+           {"WIRELINK_BACKEND=i2c-dev WIRELINK_I2C_BUS=9998 horalux get 7", 3, kNone,
+            "^Error: cannot open the bus on I2C bus 9998: /dev/i2c-9998 does not exist"},
            {"horalux get 7 --trace no/such/bus.vcd", 3, kNone,
             "^Error: cannot open the bus on port 0x378: the trace file 'no/such/bus.vcd' \\(WIRELINK_SIM_TRACE\\) "
             "cannot be written: cannot create a file in 'no/such': No such file or directory\n$"},
