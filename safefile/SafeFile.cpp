@@ -179,23 +179,8 @@ std::string OtherKind(const std::string& path, int& errnoValue) {
     if (errno != ENOENT) errnoValue = errno;
     return errnoValue == 0 ? std::string() : std::string(std::strerror(errnoValue));
   }
-  switch (status.st_mode & S_IFMT) {
-    case S_IFREG:
-      return std::string();
-    case S_IFLNK:
-      return "a symbolic link";
-    case S_IFDIR:
-      return "a folder";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFSOCK:
-      return "a socket";
-    case S_IFCHR:
-    case S_IFBLK:
-      return "a device";
-    default:
-      return "not a regular file";
-  }
+  if ((status.st_mode & S_IFMT) == S_IFREG) return std::string();
+  return KindOf(status.st_mode & S_IFMT);
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size, Others others, std::string& error) {
@@ -259,5 +244,25 @@ bool CanWrite(const std::string& path, Others others, std::string& error) {
 }
 
 bool CanReplace(const std::string& path, std::string& error) { return CanWrite(path, Others::kRefuse, error); }
+
+std::string KindOf(mode_t type) {
+  switch (type) {
+    case S_IFREG:
+      return "a regular file";
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device";
+    default:
+      return "a special file";
+  }
+}
 
 }  // namespace safefile

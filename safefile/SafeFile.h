@@ -13,6 +13,8 @@
 // always refused.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -42,5 +44,10 @@ bool CanReplace(const std::string& path, std::string& error);
 // empty for a regular file and for a path that names nothing. When lstat
 // fails otherwise, errnoValue receives its error and the result says it.
 std::string OtherKind(const std::string& path, int& errnoValue);
+
+// The kind of file lstat's type bits (st_mode & S_IFMT) give, in words:
+// "a regular file", "a folder", "a symbolic link", "a FIFO", "a socket",
+// "a device", or "a special file".
+std::string KindOf(mode_t type);
 
 }  // namespace safefile

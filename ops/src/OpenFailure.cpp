@@ -10,6 +10,7 @@
 #include "Backends.h"
 #include "I2cBusPath.h"
 #include "KernelPorts.h"
+#include "SafeFile.h"
 #include "wirelink_results.h"
 
 namespace chipops {
@@ -29,27 +30,6 @@ std::string Listed(const std::vector<std::string>& items) {
     text += items[i];
   }
   return text;
-}
-
-// What a path is, in words, when it is no regular file.
-std::string KindText(mode_t type) {
-  switch (type) {
-    case S_IFDIR:
-      return "a folder";
-    case S_IFLNK:
-      return "a symbolic link";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFSOCK:
-      return "a socket";
-    case S_IFCHR:
-    case S_IFBLK:
-      return "a device";
-    case S_IFREG:
-      return "a regular file";
-    default:
-      return "a special file";
-  }
 }
 
 std::string FolderOf(const std::string& path) {
@@ -83,7 +63,7 @@ std::string FileProblem(const PathView& paths, const std::string& path, bool nee
   const int error = paths.type(path, type);
   if (error != 0 && error != ENOENT) return std::strerror(error);
   const bool exists = error == 0;
-  if (exists && type != S_IFREG) return "it is " + KindText(type) + ", not a regular file";
+  if (exists && type != S_IFREG) return "it is " + safefile::KindOf(type) + ", not a regular file";
   if (exists) {
     const int mode = W_OK | (needsReading ? R_OK : 0);
     if (const int denied = paths.access(path, mode)) return std::strerror(denied);
@@ -110,7 +90,7 @@ std::string I2cBusProblem(const SystemView& system, const PathView& paths) {
   }
   mode_t type = 0;
   if (paths.type(path, type) == 0 && type != S_IFCHR && type != S_IFLNK) {
-    return path + " is no I2C bus device: it is " + KindText(type) + ", not a character device";
+    return path + " is no I2C bus device: it is " + safefile::KindOf(type) + ", not a character device";
   }
   return DeviceProblem(paths, path, "no such I2C bus, or i2c-dev is not loaded (modprobe i2c-dev)",
                        "add the user to group i2c and log in again");

@@ -48,6 +48,14 @@ QStringList MessageLines(const QString& err) {
   return lines;
 }
 
+// The program and the library beside it in folder, as an installed copy
+// finds them.
+bool CopyProgramWithLibrary(const QTemporaryDir& folder, QString& program) {
+  program = folder.filePath(QStringLiteral("horalux_demo"));
+  return QFile::copy(QStringLiteral(PROGRAM_FILE), program) &&
+         QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so")));
+}
+
 }  // namespace
 
 class TestProgram : public QObject {
@@ -188,10 +196,8 @@ void TestProgram::screenshot() {
 void TestProgram::portThatDoesNotOpen() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
-  const QString program = folder.filePath(QStringLiteral("horalux_demo"));
-  QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
-  QVERIFY(
-      QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
+  QString program;
+  QVERIFY(CopyProgramWithLibrary(folder, program));
   const QString trace = folder.filePath(QStringLiteral("no/bus.vcd"));
 
   const TRun run = Run(program, {QStringLiteral("--backend"), QStringLiteral("sim"), QStringLiteral("--trace"), trace,
@@ -211,10 +217,8 @@ void TestProgram::portThatDoesNotOpen() {
 void TestProgram::busOnTheCommandLine() {
   QTemporaryDir folder;
   QVERIFY(folder.isValid());
-  const QString program = folder.filePath(QStringLiteral("horalux_demo"));
-  QVERIFY(QFile::copy(QStringLiteral(PROGRAM_FILE), program));
-  QVERIFY(
-      QFile::copy(QStringLiteral(LIBRARY_DIR "/libwirelink.so"), folder.filePath(QStringLiteral("libwirelink.so"))));
+  QString program;
+  QVERIFY(CopyProgramWithLibrary(folder, program));
   const QString bus = QStringLiteral("/dev/i2c-horalux-test-none");
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("WIRELINK_DEBUG"), QStringLiteral("1"));
