@@ -67,7 +67,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     } else {
       options.i2cBus = value;
       setenv(discovery::kBackendVariable, discovery::BackendName(discovery::Backend::kI2cDev), 1);
-      setenv("WIRELINK_I2C_BUS", value.c_str(), 1);
+      setenv(discovery::kI2cBusVariable, value.c_str(), 1);
     }
   } else if (IsOption(arg, "--sub")) {
     if (!TakeValue(args, index, "--sub", value) ||

@@ -24,6 +24,19 @@ NumberResult InRange(bool parsed, unsigned long number, unsigned long low, unsig
   return NumberResult::kOk;
 }
 
+// The kernel I2C bus the connection goes through: the one --bus gives, or,
+// when WIRELINK_BACKEND chooses i2c-dev, the one WIRELINK_I2C_BUS gives
+// (empty when none is). False when a port base is reached instead.
+bool I2cBusInForce(const CommonOptions& options, std::string& bus) {
+  bus = options.i2cBus;
+  if (!bus.empty()) return true;
+  const discovery::BackendInfo* backend = discovery::BackendInForce(std::getenv(discovery::kBackendVariable));
+  if (backend == nullptr || backend->parallelPort) return false;
+  const char* named = std::getenv(discovery::kI2cBusVariable);
+  bus = named != nullptr ? named : "";
+  return true;
+}
+
 }  // namespace
 
 NumberResult ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long& value) {
@@ -116,13 +129,9 @@ int ConfirmWrite(const std::string& statement, bool assumeYes) {
 uint8_t BusAddress(int sub) { return HoraluxBusAddress(static_cast<uint32_t>(sub)); }
 
 std::string BusText(const CommonOptions& options) {
-  if (!options.i2cBus.empty()) return "I2C bus " + options.i2cBus;
-  // i2c-dev chosen by WIRELINK_BACKEND, not by --bus: the base means nothing
-  // to it, the bus it is given (or not) does.
-  const discovery::BackendInfo* backend = discovery::BackendInForce(std::getenv(discovery::kBackendVariable));
-  if (backend != nullptr && !backend->parallelPort) {
-    const char* bus = std::getenv(discovery::kI2cBusVariable);
-    return bus != nullptr && *bus != '\0' ? std::string("I2C bus ") + bus : std::string(backend->name);
+  std::string bus;
+  if (I2cBusInForce(options, bus)) {
+    return bus.empty() ? discovery::BackendName(discovery::Backend::kI2cDev) : "I2C bus " + bus;
   }
   char text[32];
   std::snprintf(text, sizeof text, "port 0x%X", static_cast<unsigned>(options.portBase));
@@ -130,7 +139,8 @@ std::string BusText(const CommonOptions& options) {
 }
 
 std::string BusJson(const CommonOptions& options) {
-  if (!options.i2cBus.empty()) return "\"bus\":" + chipops::JsonText(options.i2cBus);
+  std::string bus;
+  if (I2cBusInForce(options, bus)) return "\"bus\":" + chipops::JsonText(bus);
   char text[32];
   std::snprintf(text, sizeof text, "\"port\":\"%X\"", static_cast<unsigned>(options.portBase));
   return text;
