@@ -56,4 +56,9 @@ int PrintCommandHelp(const char* help);
 // Reports an argument the command does not take; returns kExitUsage.
 int UnknownArgument(const char* command, const std::string& arg);
 
+// The arguments of a command whose one option of its own is --json: true,
+// with json set when it was given, to go on; false, with the exit code, when
+// they asked for the help (printed) or hold anything else (reported).
+bool TakeJsonOnly(const char* command, const char* help, const Arguments& args, bool& json, int& exitCode);
+
 }  // namespace horalux

@@ -63,11 +63,7 @@ const char kDetectHelp[] =
 
 int RunDetect(const CommonOptions& options, const Arguments& args) {
   bool json = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kDetectHelp);
-    if (arg != "--json") return UnknownArgument("detect", arg);
-    json = true;
-  }
+  if (int exitCode = kExitOk; !TakeJsonOnly("detect", kDetectHelp, args, json, exitCode)) return exitCode;
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;

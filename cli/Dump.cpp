@@ -64,11 +64,7 @@ const char kDumpHelp[] =
 
 int RunDump(const CommonOptions& options, const Arguments& args) {
   bool json = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kDumpHelp);
-    if (arg != "--json") return UnknownArgument("dump", arg);
-    json = true;
-  }
+  if (int exitCode = kExitOk; !TakeJsonOnly("dump", kDumpHelp, args, json, exitCode)) return exitCode;
 
   Bus bus(options);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;

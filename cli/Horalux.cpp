@@ -171,6 +171,22 @@ int UnknownArgument(const char* command, const std::string& arg) {
   return Fail(kExitUsage, "%s: unknown argument '%s' (see horalux %s --help)", command, arg.c_str(), command);
 }
 
+bool TakeJsonOnly(const char* command, const char* help, const Arguments& args, bool& json, int& exitCode) {
+  json = false;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      exitCode = PrintCommandHelp(help);
+      return false;
+    }
+    if (arg != "--json") {
+      exitCode = UnknownArgument(command, arg);
+      return false;
+    }
+    json = true;
+  }
+  return true;
+}
+
 int Main(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   CommonOptions options;

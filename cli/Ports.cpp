@@ -54,11 +54,7 @@ void PrintJson(const std::vector<chipops::PortInfo>& ports) {
 
 int RunPorts(const CommonOptions&, const Arguments& args) {
   bool json = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kPortsHelp);
-    if (arg != "--json") return UnknownArgument("ports", arg);
-    json = true;
-  }
+  if (int exitCode = kExitOk; !TakeJsonOnly("ports", kPortsHelp, args, json, exitCode)) return exitCode;
   const chipops::SystemView system = chipops::HostSystem();
   std::string problem;
   const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system, problem);

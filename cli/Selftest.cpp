@@ -217,11 +217,7 @@ const char kSelftestHelp[] =
 
 int RunSelftest(const CommonOptions& options, const Arguments& args) {
   bool json = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return PrintCommandHelp(kSelftestHelp);
-    if (arg != "--json") return UnknownArgument("selftest", arg);
-    json = true;
-  }
+  if (int exitCode = kExitOk; !TakeJsonOnly("selftest", kSelftestHelp, args, json, exitCode)) return exitCode;
   return Selftest(options, json).Run();
 }
 
