@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -307,8 +308,8 @@ bool DriftMeter::Bounded(int64_t chipSeconds, int64_t& fromNs, int64_t& toNs) {
     }
   }
   if (shortestNs > longestNs) return false;
-  fromNs = bounds_.front().fromNs + (chipSeconds - bounds_.front().chipSeconds) * shortestNs;
-  toNs = bounds_.front().toNs + (chipSeconds - bounds_.front().chipSeconds) * longestNs;
+  fromNs = std::numeric_limits<int64_t>::min();
+  toNs = std::numeric_limits<int64_t>::max();
   for (const Bound& bound : bounds_) {
     const int64_t seconds = chipSeconds - bound.chipSeconds;
     fromNs = std::max(fromNs, bound.fromNs + seconds * shortestNs);
