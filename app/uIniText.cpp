@@ -68,6 +68,14 @@ Places Find(const std::string& text, const std::vector<Line>& lines, const std::
   return places;
 }
 
+// What ends an unended last line before more is added: a lone "\r" there
+// takes a "\n" (another "\r" would join the line's content), none takes the
+// file's line end.
+std::string LineEndAfter(const std::string& head, const std::string& lineEnd) {
+  if (head.empty() || head.back() == '\n') return "";
+  return head.back() == '\r' ? "\n" : lineEnd;
+}
+
 }  // namespace
 
 std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key) {
@@ -94,11 +102,9 @@ std::string IniWithValue(const std::string& text, const std::string& section, co
   const std::string entry = key + "=" + value;
   if (places.lastInSection >= 0) {
     const Line& after = lines[static_cast<std::size_t>(places.lastInSection)];
-    // A last line may end in a lone "\r" (read as no line end): only a "\n"
-    // ends it, or the new entry would join it.
-    const bool ended = after.next > after.end && text[after.next - 1] == '\n';
-    return text.substr(0, after.next) + (ended ? "" : lineEnd) + entry + (ended ? lineEnd : "") +
-           text.substr(after.next);
+    const std::string head = text.substr(0, after.next);
+    const std::string close = LineEndAfter(head, lineEnd);
+    return head + close + entry + (close.empty() ? lineEnd : "") + text.substr(after.next);
   }
   // A new section goes before the comments that end the file, which read
   // as the file's closing words, unless comments are all there is.
@@ -111,7 +117,7 @@ std::string IniWithValue(const std::string& text, const std::string& section, co
     }
   }
   std::string head = text.substr(0, at);
-  if (!head.empty() && head.back() != '\n') head += lineEnd;
+  head += LineEndAfter(head, lineEnd);
   if (!head.empty()) head += lineEnd;  // a blank line between sections
   return head + "[" + section + "]" + lineEnd + entry + lineEnd + text.substr(at);
 }

@@ -102,6 +102,11 @@ TEST_F(IniFileTest, KeepsEveryLineItDoesNotOwn) {
       // onto itself.
       {"a last line ending in a lone CR", "[Port]\nAddress=278\n[Read]\nlya=5\r",
        "[Port]\nAddress=378\n[Read]\nlya=5\r\nDelay=20"},
+      // Found by the fuzzer too: in a CR LF file that lone CR took a second
+      // CR, which the header or value before it then kept.
+      {"a header ending in a lone CR, CR LF", "[Port]\r", "[Port]\r\nAddress=378\r\n\r\n[Read]\r\nDelay=20\r\n"},
+      {"a value ending in a lone CR, CR LF", "[Port]\r\nAddress=278\r",
+       "[Port]\r\nAddress=378\r\n\r\n[Read]\r\nDelay=20\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
