@@ -196,8 +196,10 @@ void TfrmSettings::CreateControls() {
   cbI2cBus->setCurrentIndex(0);
   cbI2cBus->setAccessibleName(GroupBox4->title());
   // The port is not used while a bus is chosen.
-  connect(cbI2cBus, &QComboBox::currentIndexChanged, this,
-          [this] { cbPorts->setEnabled(cbI2cBus->currentIndex() <= 0); });
+  connect(cbI2cBus, &QComboBox::currentIndexChanged, this, [this] {
+    cbPorts->setEnabled(cbI2cBus->currentIndex() <= 0);
+    ShowPortState();
+  });
 
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -316,7 +318,8 @@ void TfrmSettings::SelectPort(const QString& stored) {
 }
 
 void TfrmSettings::ShowPortState() {
-  const bool notFound = FPortsNotFound.contains(cbPorts->currentText());
+  // A port not in use while a bus is chosen is not reported missing.
+  const bool notFound = cbPorts->isEnabledTo(this) && FPortsNotFound.contains(cbPorts->currentText());
   const QString state = notFound ? cbPorts->currentText() + QStringLiteral(" not found") : QString();
   lblPortNotFound->setText(state);
   lblPortNotFound->adjustSize();

@@ -329,6 +329,7 @@ void TestSettingsForm::portsOfTheSystemFollowTheLegacyOnes() {
 // operation fails as for any port that does not open, no other port is
 // opened, and the file keeps it until another port is chosen.
 void TestSettingsForm::absentCardPortIsKeptUntilAnotherIsChosen() {
+  ListFixtureBuses();
   qputenv("WIRELINK_BACKEND", "sim");
   qputenv("WIRELINK_SIM_PORT", "378");
   WriteIni("[Port]\nAddress=E010\n");
@@ -341,6 +342,14 @@ void TestSettingsForm::absentCardPortIsKeptUntilAnotherIsChosen() {
   QCOMPARE(ports->currentText(), QStringLiteral("E010"));
   QVERIFY(state->isVisibleTo(&form));
   QCOMPARE(state->text(), QStringLiteral("E010 not found"));
+  QCOMPARE(ports->accessibleDescription(), QStringLiteral("E010 not found"));
+  // Not said while a bus is chosen, for the port is not used then.
+  auto* buses = Child<QComboBox>(form, "cbI2cBus");
+  buses->setCurrentIndex(1);
+  QVERIFY(!state->isVisibleTo(&form));
+  QCOMPARE(ports->accessibleDescription(), QString());
+  buses->setCurrentIndex(0);
+  QVERIFY(state->isVisibleTo(&form));
   QCOMPARE(ports->accessibleDescription(), QStringLiteral("E010 not found"));
 
   FakeSetInitializeResult(-3);
