@@ -25,6 +25,7 @@ int RunClock(const CommonOptions& options, const Arguments& args);
 int RunRam(const CommonOptions& options, const Arguments& args);
 int RunSelftest(const CommonOptions& options, const Arguments& args);
 int RunPorts(const CommonOptions& options, const Arguments& args);
+int RunBuses(const CommonOptions& options, const Arguments& args);
 int RunRead(const CommonOptions& options, const Arguments& args);
 int RunWrite(const CommonOptions& options, const Arguments& args);
 
@@ -36,6 +37,7 @@ extern const char kClockHelp[];
 extern const char kRamHelp[];
 extern const char kSelftestHelp[];
 extern const char kPortsHelp[];
+extern const char kBusesHelp[];
 extern const char kReadHelp[];
 extern const char kWriteHelp[];
 

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"ram", "the RAM as a @RAM_SIZE@-byte file: --save, --load [-y], --verify", kRamHelp, RunRam},
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
     {"ports", "list the parallel ports this machine has, with their bases for --port", kPortsHelp, RunPorts},
+    {"buses", "list the I2C buses this machine has, with their numbers for --bus", kBusesHelp, RunBuses},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -120,8 +121,9 @@ void PrintCommonHelp(std::FILE* to) {
                "Options of every command:\n"
                "  --port HEX       parallel port base, hexadecimal: %X (default), %X, %X,\n"
                "                   or a PCI card's base such as E010 (see horalux ports)\n"
-               "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path):\n"
-               "                   sets WIRELINK_BACKEND=i2c-dev and WIRELINK_I2C_BUS\n"
+               "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path;\n"
+               "                   see horalux buses): sets WIRELINK_BACKEND=i2c-dev and\n"
+               "                   WIRELINK_I2C_BUS\n"
                "  --sub N          device sub-address 0-%d (default 0): bus address 0x%X + 2 x N\n"
                "  --retries N      read attempts after a failed one, %d-%d (default %d)\n"
                "  --delay MS       pause after a failed read attempt, %d-%d ms (default %d)\n"

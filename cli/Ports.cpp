@@ -65,7 +65,10 @@ int RunPorts(const CommonOptions&, const Arguments& args) {
     const std::string backend = system.variable(discovery::kBackendVariable);
     const discovery::BackendInfo* chosen = discovery::BackendInForce(backend.c_str());
     if (chosen != nullptr && !chosen->parallelPort) {
-      return Fail(kExitPort, "the %s back-end reaches no parallel port: give the I2C bus with --bus N", chosen->name);
+      return Fail(kExitPort,
+                  "the %s back-end reaches no parallel port: give the I2C bus with --bus N "
+                  "(horalux buses lists them)",
+                  chosen->name);
     }
     return Fail(kExitPort,
                 "no parallel port found in /proc/sys/dev/parport: load the kernel's drivers "

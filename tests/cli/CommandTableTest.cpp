@@ -322,8 +322,11 @@ std::vector<Case> Cases() {
             kNone},
            {"horalux ports --backend devport", 0, "^Base[^\n]*\n378 +/dev/port +- +-\n3BC [^\n]*\n278 [^\n]*\n$",
             kNone},
-           {"horalux ports --bus 1", 3, kNone, "^Error: the i2c-dev back-end reaches no parallel port"},
+           {"horalux ports --bus 1", 3, kNone,
+            "^Error: the i2c-dev back-end reaches no parallel port: give the I2C bus with --bus N \\(horalux buses "
+            "lists them\\)\n$"},
            {"horalux ports extra", 1, kNone, "^Error: ports: unknown argument 'extra'"},
+           {"horalux buses extra", 1, kNone, "^Error: buses: unknown argument 'extra'"},
            {"WIRELINK_SIM_PORT=FFFF horalux ports", 3, "^$",
             "^Error: WIRELINK_SIM_PORT='FFFF' is no base the simulated bench can have \\(hexadecimal 100-FFFD"},
            {"WIRELINK_SIM_SUBADDRESS=5 horalux detect", 0,

@@ -1,0 +1,15 @@
+// horalux buses: what it prints for the buses it found, apart from the
+// system's sysfs, so that tests give buses of their own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "I2cBuses.h"
+
+namespace horalux {
+
+// The table (a header line, then a line a bus) or the one JSON object.
+std::string BusesOutput(const std::vector<discovery::I2cBus>& buses, bool json);
+
+}  // namespace horalux
