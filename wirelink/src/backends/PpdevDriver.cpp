@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../DebugLog.h"
+#include "HoraluxHardware.h"
 
 namespace wirelink {
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint8_t kKernelControlBits = 0x0F;
 constexpr uint8_t kDirectionBit = 0x20;
-constexpr uint16_t kRegisterCount = 3;
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void PpdevDriver::Detach(uint16_t base) {
 
 PpdevDriver::Channel* PpdevDriver::ChannelFor(uint16_t address, uint16_t& offset) {
   for (auto& entry : channels) {
-    if (address >= entry.first && address - entry.first < kRegisterCount) {
+    if (address >= entry.first && static_cast<unsigned>(address - entry.first) < HORALUX_PORT_REGISTERS) {
       offset = static_cast<uint16_t>(address - entry.first);
       return &entry.second;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../DebugLog.h"
+#include "HoraluxHardware.h"
 #include "sim/Bench.h"
 
 namespace wirelink {
@@ -38,7 +39,7 @@ void SimDriver::Detach(uint16_t base) {
 
 bool SimDriver::Reaches(uint16_t address) const {
   for (const auto& entry : usersByBase) {
-    if (address >= entry.first && address - entry.first < 3) return true;
+    if (address >= entry.first && static_cast<unsigned>(address - entry.first) < HORALUX_PORT_REGISTERS) return true;
   }
   return false;
 }
