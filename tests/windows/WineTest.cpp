@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchPorts.h"
+#include "HoraluxVersion.h"
 #include "PortRequest.h"
 #include "wirelink.h"
 
@@ -397,12 +398,14 @@ void CheckVersionInformation(const std::string& path) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   if (VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) && fixed != nullptr) {
-    CheckEq<unsigned long>(fixed->dwFileVersionMS, 0x00010000ul, "file version 1.0");
-    CheckEq<unsigned long>(fixed->dwFileVersionLS, 0x0000003Bul, "file version .0.59");
+    CheckEq<unsigned long>(fixed->dwFileVersionMS, (HORALUX_VERSION_MAJOR << 16) | HORALUX_VERSION_MINOR,
+                           "file version, major and minor");
+    CheckEq<unsigned long>(fixed->dwFileVersionLS, (HORALUX_VERSION_PATCH << 16) | HORALUX_VERSION_TWEAK,
+                           "file version, patch and build");
   } else {
     Check(false, "fixed file version");
   }
-  const char* keys[][2] = {{"FileDescription", "I2C communication library"}, {"FileVersion", "1.0.0.59"}};
+  const char* keys[][2] = {{"FileDescription", "I2C communication library"}, {"FileVersion", HORALUX_VERSION_TEXT}};
   for (const auto& key : keys) {
     char* text = nullptr;
     const std::string query = std::string("\\StringFileInfo\\040904E4\\") + key[0];
