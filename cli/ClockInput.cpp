@@ -44,19 +44,6 @@ bool ParseClockText(const std::string& text, ClockInput& input) {
   return true;
 }
 
-SystemTime ToSystemTime(int64_t utcNs, bool utc) {
-  constexpr int64_t kNsPerSecond = 1000000000;
-  SystemTime time{};
-  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
-  if (utc) {
-    gmtime_r(&seconds, &time.fields);
-  } else {
-    localtime_r(&seconds, &time.fields);
-  }
-  time.civilNs = utcNs + static_cast<int64_t>(time.fields.tm_gmtoff) * kNsPerSecond;
-  return time;
-}
-
 int64_t FromCivilSeconds(int64_t civilSeconds, bool utc) {
   if (utc) return civilSeconds;
   const time_t civil = static_cast<time_t>(civilSeconds);

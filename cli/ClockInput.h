@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClockRules.h"
+#include "HostClocks.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -30,14 +31,9 @@ using chipops::ValidateClock;
 // checked here; ranges are Validate*'s.
 bool ParseClockText(const std::string& text, ClockInput& input);
 
-// The system's civil time (local, or UTC) of a moment, as calendar fields and
-// as nanoseconds since 1970-01-01 00:00:00 on that calendar.
-struct SystemTime {
-  struct tm fields;
-  int64_t civilNs;
-};
-
-SystemTime ToSystemTime(int64_t utcNs, bool utc);
+// The system's civil time of a moment, as the drift measurement reads it.
+using chipops::SystemTime;
+using chipops::ToSystemTime;
 
 // The inverse: the moment, in seconds since 1970-01-01 00:00:00 UTC, at which
 // the system's civil time (local, or UTC) reads civilSeconds. A local time

@@ -5,12 +5,24 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <cstdint>
 
 #include "DriftMeter.h"
 
 namespace chipops {
+
+// The system's civil time (local, or UTC) of a moment given in UTC
+// nanoseconds, as calendar fields and as nanoseconds since 1970-01-01
+// 00:00:00 on that calendar: the local time's offset from UTC at that
+// moment, summer time included, is added.
+struct SystemTime {
+  struct tm fields;
+  int64_t civilNs;
+};
+
+SystemTime ToSystemTime(int64_t utcNs, bool utc);
 
 class HostClocks final : public SystemClocks {
  public:

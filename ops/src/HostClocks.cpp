@@ -15,17 +15,21 @@ int64_t ReadClockNs(clockid_t id) {
 
 }  // namespace
 
+SystemTime ToSystemTime(int64_t utcNs, bool utc) {
+  SystemTime time{};
+  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
+  if (utc) {
+    gmtime_r(&seconds, &time.fields);
+  } else {
+    localtime_r(&seconds, &time.fields);
+  }
+  time.civilNs = utcNs + static_cast<int64_t>(time.fields.tm_gmtoff) * kNsPerSecond;
+  return time;
+}
+
 int64_t HostClocks::MonotonicNs() { return ReadClockNs(CLOCK_MONOTONIC); }
 
-int64_t HostClocks::CivilNs() {
-  const int64_t utcNs = ReadClockNs(CLOCK_REALTIME);
-  if (utc_) return utcNs;
-  // The local time's offset from UTC at this moment, summer time included.
-  const time_t seconds = static_cast<time_t>(utcNs / kNsPerSecond);
-  struct tm fields {};
-  localtime_r(&seconds, &fields);
-  return utcNs + static_cast<int64_t>(fields.tm_gmtoff) * kNsPerSecond;
-}
+int64_t HostClocks::CivilNs() { return ToSystemTime(ReadClockNs(CLOCK_REALTIME), utc_).civilNs; }
 
 void HostClocks::BeginUrgent() {
   if (urgent_) return;
