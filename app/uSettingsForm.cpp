@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <string>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include "ChipLink.h"
 #include "HoraluxHardware.h"
 #include "I2cBuses.h"
+#include "NumberText.h"
 #include "OpenFailure.h"
 #include "PortList.h"
 #include "uAbort.h"
@@ -48,7 +50,7 @@ const QString RetriesCountKey = QStringLiteral("RetriesCount");
 // The Linux I2C bus used instead of the port, kept apart from Address so that
 // a file without it reads as before: no bus.
 const QString I2cBusKey = QStringLiteral("I2cBus");
-const QString DefaultPort = QStringLiteral("378");
+const QString DefaultPort = QString::fromStdString(chipops::PortText(HORALUX_PORT_BASE_DEFAULT));
 const QString DefaultDevice = QStringLiteral("0");
 
 constexpr int ClientWidth = 314;
@@ -80,17 +82,10 @@ void AddOtherPorts(QComboBox* list) {
 // 0 for any other text: an ISA base that is no parallel port (a serial
 // port's 2F8) is no choice to keep.
 unsigned CardBase(const QString& text) {
-  const QString digits = text.trimmed();
-  if (digits.isEmpty() || digits.size() > 4) return 0;
-  for (const QChar c : digits) {
-    const QChar upper = c.toUpper();
-    if (!(upper >= QLatin1Char('0') && upper <= QLatin1Char('9')) &&
-        !(upper >= QLatin1Char('A') && upper <= QLatin1Char('F'))) {
-      return 0;
-    }
-  }
-  const unsigned base = digits.toUInt(nullptr, 16);
-  return base >= HORALUX_CARD_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST ? base : 0;
+  const std::string digits = text.trimmed().toStdString();
+  unsigned long base = 0;
+  if (digits.size() > 4 || !chipops::ParseDigits(digits, 16, base)) return 0;
+  return base >= HORALUX_CARD_BASE_FIRST && base <= HORALUX_PORT_BASE_LAST ? static_cast<unsigned>(base) : 0;
 }
 
 // Selects the item whose whole text equals text, letter case ignored; the
