@@ -80,8 +80,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(backend)) {
     result.options.backend = parser.value(backend);
     if (!discovery::FindBackend(result.options.backend.toStdString())) {
-      return usage(QStringLiteral("unknown back-end '%1' (use %2)")
-                       .arg(result.options.backend, QString::fromStdString(discovery::BackendNames(false, ", "))));
+      return usage(QString::fromStdString(discovery::BackendOptionProblem()));
     }
   }
   if (parser.isSet(bus)) {

@@ -102,7 +102,7 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     }
   } else if (IsOption(arg, "--backend")) {
     if (!TakeValue(args, index, "--backend", value) || discovery::FindBackend(value) == nullptr) {
-      exitCode = Fail(kExitUsage, "--backend must be %s", discovery::BackendNames(false).c_str());
+      exitCode = Fail(kExitUsage, "%s", discovery::BackendOptionProblem().c_str());
     } else {
       setenv(discovery::kBackendVariable, value.c_str(), 1);
     }

@@ -66,4 +66,7 @@ inline std::string BackendNames(bool parallelPortOnly, const char* lastSeparator
   return names;
 }
 
+// What the front ends say of a --backend that names none of them.
+inline std::string BackendOptionProblem() { return "--backend must be " + BackendNames(false); }
+
 }  // namespace discovery

@@ -88,7 +88,7 @@ void TestProgram::options_data() {
       << QStringList{"--backend", "sim", "--version"} << 0
       << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
   QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
-                                    << "Error: unknown back-end 'lpt' (use ppdev, devport, sim, i2c-dev)";
+                                    << "Error: --backend must be ppdev, devport, sim or i2c-dev";
   // A Linux I2C bus: --bus names it (and chooses i2c-dev), as horalux takes it.
   QTest::newRow("i2c-dev with a bus")
       << QStringList{"--backend", "i2c-dev", "--bus", "1", "--version"} << 0
