@@ -23,7 +23,20 @@ from typing import Any, Callable, Dict, List, Optional, Type, Union
 from . import _horalux
 from ._errors import BusError, Error, PortError
 
-__all__ = ["BusError", "Chip", "Drift", "Error", "Port", "PortError", "RAM_SIZE", "open", "ports", "__version__"]
+__all__ = [
+    "Bus",
+    "BusError",
+    "Chip",
+    "Drift",
+    "Error",
+    "Port",
+    "PortError",
+    "RAM_SIZE",
+    "buses",
+    "open",
+    "ports",
+    "__version__",
+]
 
 __version__: str = _horalux.__version__
 RAM_SIZE: int = _horalux.RAM_SIZE  # bytes of battery-backed RAM, registers 8-63
@@ -38,6 +51,15 @@ class Port:
     backend: str  # the back-end that reaches it: ppdev, devport or sim
     modes: str = ""  # the kernel's list of the port's modes, or empty
     holder: str = ""  # who has claimed it now ("none", "lp"), or empty when unknown
+
+
+@dataclasses.dataclass(frozen=True)
+class Bus:
+    """A Linux I2C bus, as ``horalux buses`` lists it."""
+
+    number: int  # give it to open(bus=...)
+    device: str  # "/dev/i2c-3"
+    adapter: str = ""  # the adapter's name, or empty when the kernel does not give it
 
 
 @dataclasses.dataclass(frozen=True)
@@ -59,6 +81,11 @@ def ports(backend: Optional[str] = None) -> List[Port]:
     """The parallel ports the back-end (default: WIRELINK_BACKEND, else ppdev) reaches."""
     found, used = _horalux.ports(backend)
     return [Port(base, device, used, modes, holder) for base, device, modes, holder in found]
+
+
+def buses() -> List[Bus]:
+    """The kernel's I2C buses (with i2c-dev loaded), whatever the back-end."""
+    return [Bus(number, device, adapter) for number, device, adapter in _horalux.buses()]
 
 
 def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()

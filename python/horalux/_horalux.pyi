@@ -10,6 +10,7 @@ REGISTER_COUNT: int
 _ClockTuple = Tuple[int, int, int, int, int, int, bool, bool, bool, str]
 
 def ports(backend: Optional[str] = ...) -> Tuple[List[Tuple[int, str, str, str]], str]: ...
+def buses() -> List[Tuple[int, str, str]]: ...
 
 class Connection:
     def __init__(

@@ -19,6 +19,7 @@
 #include "DumpRecord.h"
 #include "Failures.h"
 #include "HoraluxHardware.h"
+#include "I2cBuses.h"
 #include "PortList.h"
 
 namespace py = pybind11;
@@ -85,6 +86,15 @@ std::tuple<std::vector<std::tuple<int, std::string, std::string, std::string>>, 
   return {ports, used.empty() ? discovery::kDefaultBackend.name : used};
 }
 
+// (number, device, adapter's name) of the kernel's I2C buses.
+std::vector<std::tuple<unsigned, std::string, std::string>> Buses() {
+  discovery::HostFiles files;
+  std::vector<std::tuple<unsigned, std::string, std::string>> buses;
+  for (const discovery::I2cBus& bus : discovery::I2cBuses(files))
+    buses.emplace_back(bus.number, bus.Device(), bus.name);
+  return buses;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_horalux, m) {
@@ -98,6 +108,7 @@ PYBIND11_MODULE(_horalux, m) {
   py::register_exception_translator(TranslateFailures);
 
   m.def("ports", &Ports, py::arg("backend") = py::none());
+  m.def("buses", &Buses);
 
   py::class_<Connection>(m, "Connection")
       .def(py::init([](uint32_t port, int sub, std::optional<std::string> backend, std::optional<std::string> bus,

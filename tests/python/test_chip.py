@@ -146,6 +146,16 @@ def test_ports_are_those_of_horalux_ports() -> None:
     assert {port.backend for port in found} == {"sim"}
 
 
+def test_buses_are_those_of_horalux_buses() -> None:
+    done = subprocess.run([PROGRAM, "buses", "--json"], capture_output=True, text=True)
+    listed = json.loads(done.stdout)["buses"] if done.returncode == 0 else []
+    assert done.returncode in (0, 3), done.stderr
+    found = horalux.buses()
+    assert [(bus.number, bus.device, bus.adapter or None) for bus in found] == [
+        (bus["bus"], bus["device"], bus["adapter"]) for bus in listed
+    ]
+
+
 USES: List[Tuple[str, Callable[[horalux.Chip], Any]]] = [
     ("read", lambda chip: chip.read(0, 1)),
     ("write", lambda chip: chip.write(8, b"\x00")),
