@@ -29,7 +29,11 @@ SystemTime ToSystemTime(int64_t utcNs, bool utc) {
 
 int64_t HostClocks::MonotonicNs() { return ReadClockNs(CLOCK_MONOTONIC); }
 
-int64_t HostClocks::CivilNs() { return ToSystemTime(ReadClockNs(CLOCK_REALTIME), utc_).civilNs; }
+int64_t HostClocks::CivilNs() {
+  // Read just before each drift read: UTC has no offset to look up.
+  const int64_t utcNs = ReadClockNs(CLOCK_REALTIME);
+  return utc_ ? utcNs : ToSystemTime(utcNs, false).civilNs;
+}
 
 void HostClocks::BeginUrgent() {
   if (urgent_) return;
