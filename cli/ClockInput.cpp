@@ -1,5 +1,7 @@
 #include "ClockInput.h"
 
+#include <time.h>
+
 namespace horalux {
 namespace {
 

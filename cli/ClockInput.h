@@ -3,8 +3,6 @@
 // clock command needs.
 #pragma once
 
-#include <time.h>
-
 #include <cstdint>
 #include <string>
 
