@@ -33,7 +33,7 @@ int WriteAndVerify(Bus& bus, const char* what, int first, const uint8_t* bytes, 
     return Fail(kExitBus,
                 "writing %s failed at register 0x%02X of %s: %s; %s; from register 0x%02X on, no register is known to "
                 "be written",
-                what, stoppedAt, bus.Device().c_str(), ResultText(sent.result).c_str(), stored, stoppedAt);
+                what, stoppedAt, bus.Device().c_str(), FailureText(sent.failure).c_str(), stored, stoppedAt);
   }
   std::vector<uint8_t> readBack(count);
   const int32_t read = bus.ReadWithRetries(first, readBack.data(), count);

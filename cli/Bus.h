@@ -13,9 +13,12 @@
 
 namespace horalux {
 
-// What a library result means, with its code: "the device did not
-// acknowledge ... (code -1)". For every error that comes from a library call.
-std::string ResultText(int32_t result);
+// What a failed library call says happened: the library's sentence, and
+// the result code.
+std::string FailureText(const WirelinkFailure& failure);
+
+// The warning of a bus held low, when the failure is that; nothing otherwise.
+void WarnIfHeldLow(const WirelinkFailure& failure);
 
 class Bus : private chipops::LinkSettings {
  public:
@@ -43,7 +46,7 @@ class Bus : private chipops::LinkSettings {
   // refusal, then read back into image, as the program's writes do.
   chipops::WriteOutcome WriteRegisters(udevice::RegisterImage& image, int first, int last);
 
-  // One ReadBuffer attempt at any sub-address, no retries.
+  // One read attempt at any sub-address, no retries.
   int32_t ReadOnce(int sub, int first, uint8_t* destination, uint32_t count);
 
   int32_t SendByte(int reg, uint8_t value);
@@ -51,10 +54,14 @@ class Bus : private chipops::LinkSettings {
   // refusal struck (ChipLink::SendBlock).
   chipops::WriteOutcome SendBlock(int first, const uint8_t* source, uint32_t count);
 
-  // Reports a read that failed after all its attempts, with what the last
-  // result means; returns kExitBus.
+  // Reports a read that failed after all its attempts, with the cause of the
+  // last; returns kExitBus.
   // what: "reading registers 0-69", ...
   int ReadFailed(const char* what, int32_t result) const;
+
+  // Why the last library call failed; noted for Fail's JSON object too.
+  const WirelinkFailure& LastFailure() const { return lastFailure_; }
+  std::string CauseText() const { return FailureText(lastFailure_); }
 
   // The linked library and this connection's settings, for operations that
   // keep a link of their own (DriftMeter.h).
@@ -72,8 +79,11 @@ class Bus : private chipops::LinkSettings {
   void Pause(int delayMs) override;
 
   const CommonOptions options_;
+  void Noted(const WirelinkFailure& failure);
+
   BusHandle handle_ = nullptr;
   chipops::ChipLink link_;
+  WirelinkFailure lastFailure_ = chipops::NoFailure();
 };
 
 }  // namespace horalux

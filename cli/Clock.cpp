@@ -50,7 +50,7 @@ int WriteClock(Bus& bus, const ClockInput& input) {
   const chipops::WriteOutcome& outcome = written.outcome;
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
     return Fail(kExitBus, "writing at address 0x%02X of %s failed: %s%s", outcome.failedRegister, bus.Device().c_str(),
-                ResultText(outcome.result).c_str(),
+                FailureText(outcome.failure).c_str(),
                 outcome.failedRegister == udevice::RegSeconds ? "" : "; the registers before it were written");
   }
   bus.NoteAttempts(udevice::RegSeconds, kClockRegisters, outcome.result, link.LastAttempts());  // the read-back
@@ -266,6 +266,7 @@ int RunClock(const CommonOptions& options, const Arguments& args) {
     }
     if (arg == "--json") {
       drift.json = true;
+      JsonErrors(true);
     } else if (arg == "--from-system") {
       action = Action::kFromSystem;
       ++actions;

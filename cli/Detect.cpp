@@ -7,7 +7,6 @@
 
 #include "Bus.h"
 #include "Commands.h"
-#include "FailureCause.h"
 #include "HoraluxHardware.h"
 #include "Probe.h"
 
@@ -79,7 +78,7 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
   if (probe.Answering() == 0) {
     const int failed = Fail(kExitBus, "no device answers at 0x%02X-0x%02X on %s", BusAddress(0),
                             BusAddress(HORALUX_SUB_ADDRESS_LAST), BusText(options).c_str());
-    WarnIfHeldLow(FailureCause(bus, options.sub));
+    WarnIfHeldLow(probe.failures[static_cast<size_t>(options.sub)]);
     return failed;
   }
   return kExitOk;

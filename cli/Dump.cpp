@@ -8,7 +8,6 @@
 #include "Commands.h"
 #include "Display.h"
 #include "DumpRecord.h"
-#include "FailureCause.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -72,7 +71,7 @@ int RunDump(const CommonOptions& options, const Arguments& args) {
   const int32_t read = bus.ReadWithRetries(0, image.data(), udevice::RegisterCount);
   if (read != WIRELINK_SUCCESS) {
     const int failed = bus.ReadFailed("reading registers 0-69", read);
-    WarnIfHeldLow(FailureCause(bus, options.sub));
+    WarnIfHeldLow(bus.LastFailure());
     return failed;
   }
 

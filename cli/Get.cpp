@@ -20,6 +20,7 @@ int RunGet(const CommonOptions& options, const Arguments& args) {
     if (arg == "--help" || arg == "-h") return PrintCommandHelp(kGetHelp);
     if (arg == "--json") {
       json = true;
+      JsonErrors(true);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UnknownArgument("get", arg);
     } else {

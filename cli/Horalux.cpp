@@ -62,13 +62,12 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
                       HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST, kBases[0], kBases[1], kBases[2]);
     }
     options.portBase = static_cast<uint32_t>(number);
+    options.portChosen = true;
   } else if (IsOption(arg, "--bus")) {
     if (!TakeValue(args, index, "--bus", value) || discovery::I2cBusPath(value).empty()) {
       exitCode = Fail(kExitUsage, "--bus must be %s", discovery::kI2cBusExpected);
     } else {
       options.i2cBus = value;
-      setenv(discovery::kBackendVariable, discovery::BackendName(discovery::Backend::kI2cDev), 1);
-      setenv(discovery::kI2cBusVariable, value.c_str(), 1);
     }
   } else if (IsOption(arg, "--sub")) {
     if (!TakeValue(args, index, "--sub", value) ||
@@ -98,13 +97,13 @@ bool TakeCommonOption(const Arguments& args, size_t& index, CommonOptions& optio
     if (!TakeValue(args, index, "--trace", value) || value.empty()) {
       exitCode = Fail(kExitUsage, "--trace needs a file name for the simulated bench's VCD trace");
     } else {
-      setenv("WIRELINK_SIM_TRACE", value.c_str(), 1);
+      options.trace = value;
     }
   } else if (IsOption(arg, "--backend")) {
     if (!TakeValue(args, index, "--backend", value) || discovery::FindBackend(value) == nullptr) {
       exitCode = Fail(kExitUsage, "%s", discovery::BackendOptionProblem().c_str());
     } else {
-      setenv(discovery::kBackendVariable, value.c_str(), 1);
+      options.backend = value;
     }
   } else {
     return false;
@@ -122,21 +121,19 @@ void PrintCommonHelp(std::FILE* to) {
                "  --port HEX       parallel port base, hexadecimal: %X (default), %X, %X,\n"
                "                   or a PCI card's base such as E010 (see horalux ports)\n"
                "  --bus N          the chip on a Linux I2C bus /dev/i2c-N instead (or its path;\n"
-               "                   see horalux buses): sets WIRELINK_BACKEND=i2c-dev and\n"
-               "                   WIRELINK_I2C_BUS\n"
+               "                   see horalux buses), through the i2c-dev back-end\n"
                "  --sub N          device sub-address 0-%d (default 0): bus address 0x%X + 2 x N\n"
                "  --retries N      read attempts after a failed one, %d-%d (default %d)\n"
                "  --delay MS       pause after a failed read attempt, %d-%d ms (default %d)\n"
-               "  --backend NAME   %s: sets %s\n"
-               "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView:\n"
-               "                   sets WIRELINK_SIM_TRACE\n"
+               "  --backend NAME   %s (default: %s, else %s)\n"
+               "  --trace FILE     the simulated bench's wires as a VCD trace for PulseView\n"
                "  --verbose        says on stderr how many attempts each read needed\n"
                "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
                "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
                "bad input, 2 bus or device failure, 3 port or library could not be opened.\n",
                kBases[0], kBases[1], kBases[2], HORALUX_SUB_ADDRESS_LAST, HORALUX_BUS_ADDRESS_BASE, kRetries.first,
                kRetries.last, chipops::kDefaultRetries, kDelay.first, kDelay.last, chipops::kDefaultReadDelayMs,
-               discovery::BackendNames(false).c_str(), discovery::kBackendVariable);
+               discovery::BackendNames(false).c_str(), discovery::kBackendVariable, discovery::kDefaultBackend.name);
 }
 
 std::string WithRanges(const char* text) {
@@ -186,6 +183,7 @@ bool TakeJsonOnly(const char* command, const char* help, const Arguments& args, 
     }
     json = true;
   }
+  JsonErrors(json);
   return true;
 }
 
@@ -221,6 +219,15 @@ int Main(int argc, char** argv) {
   if (command == nullptr) {
     PrintUsage(stderr);
     return kExitUsage;
+  }
+  // Choices that contradict each other open nothing. The variables only fill
+  // in what the user did not choose, and only what belongs to the back-end
+  // in force, so they add no contradiction of their own.
+  if (std::string problem = discovery::OptionsProblem(LinkOf(options), options.portChosen); !problem.empty()) {
+    if (!options.trace.empty() && problem.rfind("WIRELINK_SIM_TRACE", 0) == 0) {
+      problem = "--trace" + problem.substr(std::strlen("WIRELINK_SIM_TRACE"));
+    }
+    return Fail(kExitUsage, "%s", problem.c_str());
   }
   return command->run(options, commandArgs);
 }

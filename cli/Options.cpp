@@ -12,6 +12,7 @@
 #include "HoraluxHardware.h"
 #include "I2cBusPath.h"
 #include "NumberText.h"
+#include "wirelink_results.h"
 
 namespace horalux {
 namespace {
@@ -28,14 +29,15 @@ NumberResult InRange(bool parsed, unsigned long number, unsigned long low, unsig
 // when WIRELINK_BACKEND chooses i2c-dev, the one WIRELINK_I2C_BUS gives
 // (empty when none is). False when a port base is reached instead.
 bool I2cBusInForce(const CommonOptions& options, std::string& bus) {
-  bus = options.i2cBus;
-  if (!bus.empty()) return true;
-  const discovery::BackendInfo* backend = discovery::BackendInForce(std::getenv(discovery::kBackendVariable));
-  if (backend == nullptr || backend->parallelPort) return false;
-  const char* named = std::getenv(discovery::kI2cBusVariable);
-  bus = named != nullptr ? named : "";
-  return true;
+  const discovery::LinkOptions link = LinkOf(options);
+  const discovery::BackendInfo* backend = link.ChosenBackend();
+  bus = link.i2cBus;
+  return backend != nullptr && !backend->parallelPort;
 }
+
+bool g_jsonErrors = false;
+bool g_failureNoted = false;
+WirelinkFailure g_failure{};
 
 }  // namespace
 
@@ -80,13 +82,46 @@ int ParseByte(const std::string& text, uint8_t& value) {
   return Fail(kExitUsage, "value '%s' is not a number (0-255, or 0x00-0xFF)", text.c_str());
 }
 
+discovery::LinkOptions LinkOf(const CommonOptions& options) {
+  discovery::LinkOptions chosen;
+  chosen.backend = options.backend;
+  chosen.portBase = options.portBase;
+  chosen.i2cBus = options.i2cBus;
+  if (!options.trace.empty()) chosen.sim["WIRELINK_SIM_TRACE"] = options.trace;
+  return discovery::WithDefaults(chosen, discovery::VariablesAsOptions());
+}
+
+void JsonErrors(bool on) { g_jsonErrors = on; }
+
+void NoteLibraryFailure(const WirelinkFailure& failure) {
+  g_failure = failure;
+  g_failureNoted = true;
+}
+
 int Fail(int code, const char* format, ...) {
-  std::fputs("Error: ", stderr);
+  char message[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "Error: %s\n", message);
+  if (g_jsonErrors) {
+    std::string json = "{\"error\":" + chipops::JsonText(message);
+    if (g_failureNoted && g_failure.cause != WIRELINK_CAUSE_NONE) {
+      const auto number = [](long value) { return value < 0 ? std::string("null") : std::to_string(value); };
+      json += ",\"cause\":" + chipops::JsonText(WirelinkCauseToken(static_cast<WirelinkCause>(g_failure.cause))) +
+              ",\"register\":" + number(g_failure.reg) + ",\"written\":" + std::to_string(g_failure.written) +
+              ",\"errno\":" +
+              std::to_string(g_failure.systemError != 0
+                                 ? g_failure.systemError
+                                 : WirelinkCauseErrno(static_cast<WirelinkCause>(g_failure.cause)));
+    } else {
+      json += ",\"cause\":null,\"register\":null,\"written\":0,\"errno\":null";
+    }
+    std::printf("%s}\n", json.c_str());
+    std::fflush(stdout);
+  }
+  g_failureNoted = false;
   return code;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChipLink.h"
+#include "LinkOptions.h"
 #include "HoraluxHardware.h"
 
 namespace horalux {
@@ -22,7 +23,10 @@ enum ExitCode {
 // The options every command takes, with the program's defaults.
 struct CommonOptions {
   uint32_t portBase = HORALUX_PORT_BASE_DEFAULT;
+  bool portChosen = false;                         // --port was given
+  std::string backend;                             // --backend; empty: WIRELINK_BACKEND or the default
   std::string i2cBus;                              // --bus: a kernel I2C bus (number or path) instead of the port
+  std::string trace;                               // --trace: the simulated bench's VCD trace
   int sub = 0;                                     // device sub-address 0..HORALUX_SUB_ADDRESS_LAST
   int retries = chipops::kDefaultRetries;          // read attempts after the first
   int readDelayMs = chipops::kDefaultReadDelayMs;  // pause after each failed read attempt
@@ -47,8 +51,20 @@ NumberResult ParseHexNumber(const std::string& text, unsigned long low, unsigned
 int ParseRegister(const std::string& text, int& reg);
 int ParseByte(const std::string& text, uint8_t& value);
 
-// Prints "Error: " and the formatted text and a newline on stderr; returns code.
+// What the connection opens on: the user's choices, completed from the
+// WIRELINK_* variables as the library reads them.
+discovery::LinkOptions LinkOf(const CommonOptions& options);
+
+// Prints "Error: " and the formatted text and a newline on stderr; returns
+// code. With JSON errors on, also one object on stdout:
+// {"error": TEXT, "cause": NAME, "register": N, "written": N, "errno": N},
+// the last four from the failure noted since the last Fail (null without).
 int Fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Whether Fail also prints its object on stdout (commands with --json).
+void JsonErrors(bool on);
+// The library's failure that the next Fail reports.
+void NoteLibraryFailure(const WirelinkFailure& failure);
 
 // "--name=value" gives value and true; "--name" alone takes the next argument
 // (false when there is none). index moves past what was taken.

@@ -32,6 +32,7 @@ int SplitArguments(const char* command, const char* help, const Arguments& args,
     }
     if (takesJson && arg == "--json") {
       out.json = true;
+      JsonErrors(true);
     } else if (takesYes && (arg == "-y" || arg == "--yes")) {
       out.assumeYes = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -95,7 +96,7 @@ int RunRead(const CommonOptions& options, const Arguments& args) {
   const int32_t read = bus.ReadOnce(options.sub, reg, bytes.data(), static_cast<uint32_t>(count));
   if (read != WIRELINK_SUCCESS) {
     return Fail(kExitBus, "reading %lu register%s from 0x%02X of %s failed: %s", count, count == 1 ? "" : "s",
-                static_cast<unsigned>(reg), bus.Device().c_str(), ResultText(read).c_str());
+                static_cast<unsigned>(reg), bus.Device().c_str(), bus.CauseText().c_str());
   }
   if (parsed.json) {
     std::printf("{\"register\":%d,\"bytes\":[", reg);

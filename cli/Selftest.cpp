@@ -16,7 +16,7 @@
 // The library gives no raw access to the lines, so the lines are judged by
 // what transfers see. The library clocks a held SDA free before every
 // transaction and fails the transfer when it stays low; when no sub-address
-// answers, the cause the library names (FailureCause.h) tells SDA held low
+// answers, the cause the library gives tells SDA held low
 // from an absent device and from a port that fails its requests. SCL cannot
 // be read back through the parallel-port adapter: a held SCL (like SDA held
 // high) leaves every address unacknowledged, as an absent device does.
@@ -29,7 +29,6 @@
 #include "Bus.h"
 #include "Commands.h"
 #include "DumpRecord.h"
-#include "FailureCause.h"
 #include "Probe.h"
 #include "uDevice.h"
 
@@ -94,6 +93,7 @@ int Selftest::Finish(int code, const std::string& problem) {
   } else if (code == kExitOk) {
     Say("OK\n");
   }
+  JsonErrors(false);  // the object above says it
   if (code != kExitOk) Fail(code, "%s", problem.c_str());
   return code;
 }
@@ -105,32 +105,29 @@ int Selftest::ReadsAndCompare(Bus& bus, int answering) {
     const int32_t result = bus.ReadWithRetries(0, image.data(), udevice::RegisterCount);
     attempts_.push_back(bus.LastAttempts());
     if (result != WIRELINK_SUCCESS && read == 0 && answering == 0) {
-      const WirelinkCause cause = FailureCause(bus, options_.sub);
+      const WirelinkCause cause = static_cast<WirelinkCause>(bus.LastFailure().cause);
       const std::string where = BusText(options_);
-      if (cause == WIRELINK_CAUSE_NONE) {  // the cause did not show again
-        return Finish(kExitBus, Format("no sub-address answers on %s: %s", where.c_str(), ResultText(result).c_str()));
-      }
       if (cause == WIRELINK_CAUSE_BUS_HELD_LOW) {
-        return Finish(kExitBus, Format("SDA is held low on %s, so no sub-address can answer: %s (code %d)",
-                                       where.c_str(), WirelinkCauseText(cause), static_cast<int>(result)));
+        return Finish(kExitBus, Format("SDA is held low on %s, so no sub-address can answer: %s", where.c_str(),
+                                       bus.CauseText().c_str()));
       }
       const bool unanswered = cause == WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED;
-      const bool parallelPort = options_.i2cBus.empty();
+      const bool parallelPort = LinkOf(options_).ChosenBackend()->parallelPort;
       return Finish(
           kExitBus,
-          Format("no sub-address answers on %s: %s (code %d)%s%s", where.c_str(), WirelinkCauseText(cause),
-                 static_cast<int>(result), unanswered ? "; is a device connected, powered, on this port?" : "",
+          Format("no sub-address answers on %s: %s%s%s", where.c_str(), bus.CauseText().c_str(),
+                 unanswered ? "; is a device connected, powered, on this port?" : "",
                  unanswered && parallelPort ? " (SCL held low looks the same: the adapter cannot read SCL back)" : ""));
     }
     if (result != WIRELINK_SUCCESS && read == 0) {
       return Finish(kExitBus, Format("no device answers at 0x%02X on %s: %s%s", BusAddress(options_.sub),
-                                     BusText(options_).c_str(), ResultText(result).c_str(),
+                                     BusText(options_).c_str(), bus.CauseText().c_str(),
                                      answering > 0 && !json_ ? "; see the sub-addresses that answer above" : ""));
     }
     if (result != WIRELINK_SUCCESS) {
       return Finish(kExitBus, Format("read %d of %d of registers 0-69 failed: no answer from %s after %d attempt%s: %s",
                                      read + 1, kReads, bus.Device().c_str(), bus.LastAttempts(),
-                                     bus.LastAttempts() == 1 ? "" : "s", ResultText(result).c_str()));
+                                     bus.LastAttempts() == 1 ? "" : "s", bus.CauseText().c_str()));
     }
     if (read == 0) {
       first = image;
@@ -169,7 +166,7 @@ int Selftest::ReadsAndCompare(Bus& bus, int answering) {
     writeAcknowledged_ = "false";
     return Finish(kExitBus, Format("%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
                                    "acknowledged: %s",
-                                   bus.Device().c_str(), udevice::RamLast, last, ResultText(sent).c_str()));
+                                   bus.Device().c_str(), udevice::RamLast, last, bus.CauseText().c_str()));
   }
   writeAcknowledged_ = "true";
   Say("Register 0x%02X: written back with its own value, acknowledged\n", udevice::RamLast);

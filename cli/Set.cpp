@@ -62,7 +62,7 @@ int RunSet(const CommonOptions& options, const Arguments& args) {
   const chipops::WriteOutcome outcome = bus.WriteRegisters(image, reg, reg);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
     return Fail(kExitBus, "writing register 0x%02X of %s failed: %s", reg, bus.Device().c_str(),
-                ResultText(outcome.result).c_str());
+                FailureText(outcome.failure).c_str());
   }
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
     return bus.ReadFailed("reading the register back", outcome.result);

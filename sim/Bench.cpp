@@ -1,5 +1,8 @@
 #include "sim/Bench.h"
 
+#include <cstdlib>
+#include <map>
+
 #include "sim/ClockChip.h"
 #include "sim/Crystal.h"
 #include "sim/SimPort.h"
@@ -129,7 +132,7 @@ bool Bench::PortRead(uint16_t address, uint8_t& value) {
   return true;
 }
 
-bool Bench::PortWrite(uint16_t address, uint8_t value) {
+bool Bench::PortWrite(uint16_t address, uint8_t value, std::string* notSaved) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (RequestFails()) return false;
   saveFailed_ = false;
@@ -137,6 +140,7 @@ bool Bench::PortWrite(uint16_t address, uint8_t value) {
   if (port != nullptr) {
     port->adapter.Write(static_cast<PortRegister>(address - port->base), value);
   }
+  if (saveFailed_ && notSaved != nullptr) *notSaved = saveError_;
   return !saveFailed_;
 }
 
@@ -307,7 +311,8 @@ bool Bench::SaveState() {
   stored.counter = battery.counter;
   std::string error;
   if (!SaveStateFile(config_.statePath, stored, error)) {
-    Debug("the chip's state could not be saved: " + error);
+    saveError_ = "the chip's state could not be saved to '" + config_.statePath + "': " + error;
+    Debug(saveError_);
     return false;
   }
   stateText_ = FormatState(stored);
@@ -320,15 +325,24 @@ void Bench::Debug(const std::string& message) const {
   }
 }
 
-Bench* ProcessBench(std::string& error, const DebugHook& debug) {
+Bench* ProcessBench(const EnvironmentLookup& lookup, std::string& error, const DebugHook& debug) {
   static std::mutex mutex;
-  static std::unique_ptr<Bench> bench;
+  static std::map<std::string, std::unique_ptr<Bench>> benches;
+  static const char* const kSettings[] = {"WIRELINK_SIM_SUBADDRESS", "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
+                                          "WIRELINK_SIM_PPM",        "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE",
+                                          "WIRELINK_SIM_TRACE_STEP_NS"};
+  std::string key;
+  for (const char* name : kSettings) {
+    const char* value = lookup(name);
+    key += std::string(value != nullptr ? value : "") + '\0';
+  }
   std::lock_guard<std::mutex> lock(mutex);
-  if (bench) {
-    return bench.get();
+  auto found = benches.find(key);
+  if (found != benches.end()) {
+    return found->second.get();
   }
   BenchConfig config;
-  if (!ReadBenchConfig(config, error)) {
+  if (!ParseBenchConfig(lookup, config, error)) {
     return nullptr;
   }
   config.debug = debug;
@@ -337,8 +351,11 @@ Bench* ProcessBench(std::string& error, const DebugHook& debug) {
     error = made->SetupError();
     return nullptr;
   }
-  bench = std::move(made);
-  return bench.get();
+  return benches.emplace(key, std::move(made)).first->second.get();
+}
+
+Bench* ProcessBench(std::string& error, const DebugHook& debug) {
+  return ProcessBench([](const char* name) { return std::getenv(name); }, error, debug);
 }
 
 }  // namespace sim

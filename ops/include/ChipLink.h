@@ -52,13 +52,17 @@ class LinkSettings {
   ~LinkSettings() = default;
 };
 
+// A failure record with its size set, ready for the library to fill.
+WirelinkFailure NoFailure();
+
 // How a write ended. result is the library's code of the step that decided
-// it (WIRELINK_SUCCESS when all went through).
+// it (WIRELINK_SUCCESS when all went through), failure its cause.
 struct WriteOutcome {
   enum class Stage { kDone, kSendRefused, kReadBackFailed };
   Stage stage = Stage::kDone;
   int32_t result = WIRELINK_SUCCESS;
   int failedRegister = -1;  // the register whose byte was refused
+  WirelinkFailure failure = NoFailure();
 };
 
 class ChipLink {
@@ -81,6 +85,9 @@ class ChipLink {
   // read that needed more than one met a bus or device that fails transfers
   // now and then, which the retries otherwise hide.
   int LastAttempts() const { return lastAttempts_; }
+  // Why the last attempt of the last ReadWithRetries failed, as the library
+  // said it (cause WIRELINK_CAUSE_NONE after a success).
+  const WirelinkFailure& LastFailure() const { return lastFailure_; }
 
   // Sends image[first..last] one register per transaction, asking for the
   // connection once and for the sub-address before each register. The
@@ -94,14 +101,15 @@ class ChipLink {
   // Sends count bytes from source to the registers from first on in one
   // library write (its groups of four, each a transaction of its own),
   // asking for the connection, then the sub-address. A refusal ends it:
-  // failedRegister is the register of the first byte the device did not
-  // take; those before it were written.
+  // failedRegister is the first register not known written (the library's
+  // count of bytes stored); those before it were written.
   WriteOutcome SendBlock(int first, const uint8_t* source, uint32_t count);
 
  private:
   const EntryPoints& entry_;
   LinkSettings& settings_;
   int lastAttempts_ = 0;
+  WirelinkFailure lastFailure_ = NoFailure();
 };
 
 }  // namespace chipops

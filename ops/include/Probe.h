@@ -14,8 +14,9 @@ namespace chipops {
 inline constexpr int kSubAddressCount = HORALUX_SUB_ADDRESS_LAST + 1;
 
 struct ProbeResult {
-  // The library's result at each sub-address.
+  // The library's result at each sub-address, and why it failed.
   std::array<int32_t, kSubAddressCount> results{};
+  std::array<WirelinkFailure, kSubAddressCount> failures{};
 
   bool Answers(int sub) const { return results[static_cast<std::size_t>(sub)] == WIRELINK_SUCCESS; }
   int Answering() const;

@@ -1,17 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "ChipLink.h"
 
 #include <cstddef>
 
 namespace chipops {
-namespace {
 
-// The bytes the device took during a SendBuffer, told by its progress
-// callback in the calling thread (the callback's user value is too narrow
-// to carry a pointer).
-thread_local uint32_t bytesTaken = 0;
-void WIRELINK_CALL CountTaken(uint32_t index, uint32_t, int32_t) { bytesTaken = index; }
-
-}  // namespace
+WirelinkFailure NoFailure() {
+  WirelinkFailure failure{};
+  failure.size = sizeof failure;
+  failure.address = -1;
+  failure.reg = -1;
+  return failure;
+}
 
 int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback,
                                   int32_t user) {
@@ -19,7 +19,8 @@ int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t coun
     lastAttempts_ = attempt;
     const int32_t sub = settings_.SubAddress();
     const BusHandle handle = settings_.Handle();
-    const int32_t result = entry_.ReadBuffer(handle, sub, first, destination, count, callback, user);
+    lastFailure_ = NoFailure();
+    const int32_t result = entry_.Read(handle, sub, first, destination, count, callback, user, &lastFailure_);
     if (result == WIRELINK_SUCCESS) {
       return result;
     }
@@ -34,7 +35,8 @@ WriteOutcome ChipLink::SendRegisters(const udevice::RegisterImage& image, int fi
   WriteOutcome outcome;
   const BusHandle handle = settings_.Handle();
   for (int reg = first; reg <= last; ++reg) {
-    const int32_t sent = entry_.SendByte(handle, settings_.SubAddress(), reg, image[static_cast<std::size_t>(reg)]);
+    const uint8_t byte = image[static_cast<std::size_t>(reg)];
+    const int32_t sent = entry_.Write(handle, settings_.SubAddress(), reg, &byte, 1, nullptr, 0, &outcome.failure);
     if (sent != WIRELINK_SUCCESS) {
       outcome.stage = WriteOutcome::Stage::kSendRefused;
       outcome.result = sent;
@@ -53,6 +55,7 @@ WriteOutcome ChipLink::WriteRegisters(udevice::RegisterImage& image, int first, 
   outcome.result = ReadWithRetries(first, image.data() + first, static_cast<uint32_t>(last - first + 1));
   if (outcome.result != WIRELINK_SUCCESS) {
     outcome.stage = WriteOutcome::Stage::kReadBackFailed;
+    outcome.failure = lastFailure_;
   }
   return outcome;
 }
@@ -61,12 +64,11 @@ WriteOutcome ChipLink::SendBlock(int first, const uint8_t* source, uint32_t coun
   WriteOutcome outcome;
   const BusHandle handle = settings_.Handle();
   const int32_t sub = settings_.SubAddress();
-  bytesTaken = 0;
-  const int32_t sent = entry_.SendBuffer(handle, sub, first, source, count, CountTaken, 0);
+  const int32_t sent = entry_.Write(handle, sub, first, source, count, nullptr, 0, &outcome.failure);
   if (sent != WIRELINK_SUCCESS) {
     outcome.stage = WriteOutcome::Stage::kSendRefused;
     outcome.result = sent;
-    outcome.failedRegister = first + static_cast<int>(bytesTaken);
+    outcome.failedRegister = first + static_cast<int>(outcome.failure.written);
   }
   return outcome;
 }

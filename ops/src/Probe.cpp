@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ChipLink.h"
+
 namespace chipops {
 
 int ProbeResult::Answering() const {
@@ -14,8 +16,10 @@ ProbeResult ProbeSubAddresses(const EntryPoints& entry, BusHandle handle) {
   ProbeResult probe;
   for (int sub = 0; sub < kSubAddressCount; ++sub) {
     uint8_t value = 0;
+    WirelinkFailure& failure = probe.failures[static_cast<std::size_t>(sub)];
+    failure = NoFailure();
     probe.results[static_cast<std::size_t>(sub)] =
-        entry.ReadBuffer(handle, sub, HORALUX_REG_SECONDS, &value, 1, nullptr, 0);
+        entry.Read(handle, sub, HORALUX_REG_SECONDS, &value, 1, nullptr, 0, &failure);
   }
   return probe;
 }

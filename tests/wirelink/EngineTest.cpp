@@ -379,7 +379,9 @@ TEST(ClockFloor, AClockTooCoarseOrMissingFailsTheOpen) {
     EXPECT_FALSE(FineClockUsable(reason)) << c.what;
     ::testing::internal::CaptureStderr();
     std::unique_ptr<BusConnection> connection;
-    EXPECT_EQ(OpenConnection(0x378, connection), kPortRequestFailed) << c.what;
+    discovery::LinkOptions options;
+    options.portBase = 0x378;
+    EXPECT_EQ(OpenConnection(options, connection), kPortRequestFailed) << c.what;
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(connection, nullptr);

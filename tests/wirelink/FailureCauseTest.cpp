@@ -90,22 +90,5 @@ TEST(FailureCause, EachFaultOfTheBenchIsNamedByItsCause) {
   }
 }
 
-// What a program that captures the debug log reads back: the token of the
-// failed call's line, and nothing from lines that name no cause.
-TEST(FailureCause, TheDebugLogLineNamesTheCauseByItsToken) {
-  for (int value = WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED; value <= WIRELINK_CAUSE_KERNEL_REFUSED; ++value) {
-    const auto cause = static_cast<WirelinkCause>(value);
-    const std::string log = std::string(
-                                "wirelink: SDA stayed low after 9 clocks\nwirelink: ReadBuffer at sub-address "
-                                "0, register 0x00 failed [") +
-                            WirelinkCauseToken(cause) + "]: " + WirelinkCauseText(cause) + "\n";
-    EXPECT_EQ(WirelinkCauseInLog(log.c_str()), cause) << log;
-  }
-  EXPECT_EQ(WirelinkCauseInLog(""), WIRELINK_CAUSE_NONE);
-  EXPECT_EQ(WirelinkCauseInLog(nullptr), WIRELINK_CAUSE_NONE);
-  EXPECT_EQ(WirelinkCauseInLog("wirelink: ReadBuffer at sub-address 0, register 0x00 failed [bus-held]: x"),
-            WIRELINK_CAUSE_NONE);
-}
-
 }  // namespace
 }  // namespace wirelink::testing

@@ -1,11 +1,20 @@
 #!/bin/sh
-# The library shows exactly its eight functions, nothing else.
+# The library shows exactly its eight functions under the first version node
+# and the explicit interface under the second, nothing else.
 set -eu
-expected="Initialize ReadBuffer ReadByte ReadWord SendBuffer SendByte SendWord UnInitialize"
-actual=$(nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort | tr '\n' ' ' | sed 's/ $//')
-if [ "$actual" != "$expected" ]; then
-  echo "exported: $actual"
-  echo "expected: $expected"
-  exit 1
+symbols=$(nm -D --defined-only "$1" | awk '$2 == "T" {print $3}' | sort)
+eight=$(echo "$symbols" | sed -n 's/@@WIRELINK_1\.0$//p' | tr '\n' ' ' | sed 's/ $//')
+explicit=$(echo "$symbols" | sed -n 's/@@WIRELINK_1\.1$//p' | tr '\n' ' ' | sed 's/ $//')
+others=$(echo "$symbols" | grep -v '@@WIRELINK_1\.[01]$' || true)
+status=0
+if [ "$eight" != "Initialize ReadBuffer ReadByte ReadWord SendBuffer SendByte SendWord UnInitialize" ]; then
+  echo "WIRELINK_1.0: $eight"; status=1
 fi
-echo "exactly the eight exports"
+if [ "$explicit" != "WirelinkOpen WirelinkOptionsInit WirelinkRead WirelinkWrite" ]; then
+  echo "WIRELINK_1.1: $explicit"; status=1
+fi
+if [ -n "$others" ]; then
+  echo "unversioned or foreign: $others"; status=1
+fi
+[ $status -eq 0 ] && echo "exactly the eight exports and the explicit interface"
+exit $status

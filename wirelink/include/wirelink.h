@@ -101,6 +101,136 @@ WIRELINK_API int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int
 WIRELINK_API int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer,
                                               uint32_t count, ProgressCallback callback, int32_t user);
 
+/*
+ * The explicit interface, beside the eight functions above (which keep
+ * their behaviour exactly). A connection is opened from an options value
+ * rather than the process environment, keeps the back-end it was opened
+ * with, and every call can say why it failed. Handles are the same as
+ * Initialize's: UnInitialize closes them, and the eight functions take them.
+ *
+ *   struct WirelinkOptions options;
+ *   struct WirelinkFailure failure;
+ *   BusHandle bus = NULL;
+ *   WirelinkOptionsInit(&options);
+ *   options.backend = "sim";
+ *   options.portBase = 0x378;
+ *   if (WirelinkOpen(&options, &bus, &failure) != WIRELINK_SUCCESS) {
+ *     fprintf(stderr, "cannot open: %s\n", failure.text);
+ *   }
+ */
+
+/* What a connection is opened on. Every text is copied or read during
+ * WirelinkOpen only; null and "" mean "not given". */
+struct WirelinkOptions {
+  /* sizeof(struct WirelinkOptions) as the caller knows it: set by
+   * WirelinkOptionsInit. Later versions add fields at the end only. */
+  uint32_t size;
+  /* "ppdev" (the default), "devport", "sim" or "i2c-dev". */
+  const char* backend;
+  /* The parallel port's base, 0x100-0xFFFD, for ppdev, devport and sim. */
+  uint32_t portBase;
+  /* i2c-dev: the bus number N (for /dev/i2c-N) or the device's path. */
+  const char* i2cBus;
+  /* The simulated bench (sim only), in the form of the WIRELINK_SIM_*
+   * variables of the same names: sub-address 0-7, the chip's port base in
+   * hexadecimal, faults, the crystal's error in ppm, the state file, the
+   * trace file and its time step in ns. */
+  const char* simSubAddress;
+  const char* simPort;
+  const char* simFault;
+  const char* simPpm;
+  const char* simState;
+  const char* simTrace;
+  const char* simTraceStepNs;
+};
+
+/* Why a call failed: one value each, from the place where it happened. */
+enum WirelinkCause {
+  WIRELINK_CAUSE_NONE = 0,
+  /* Nobody acknowledged the address byte: no device at that address. */
+  WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED = 1,
+  /* The device took its address but refused a later byte. */
+  WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED = 2,
+  /* SDA stayed low through nine clearing clocks before a START. */
+  WIRELINK_CAUSE_BUS_HELD_LOW = 3,
+  /* A port register could not be read or written. */
+  WIRELINK_CAUSE_PORT_REQUEST_FAILED = 4,
+  /* The kernel's I2C driver refused the transfer (its errno is given). */
+  WIRELINK_CAUSE_KERNEL_REFUSED = 5,
+  /* The simulated bench could not save the chip's state: what the
+   * transaction wrote is not kept. */
+  WIRELINK_CAUSE_STATE_NOT_SAVED = 6,
+  /* No parallel port at that base, or no such I2C bus. */
+  WIRELINK_CAUSE_NO_SUCH_PORT = 7,
+  /* The device of the port or bus may not be used by this user. */
+  WIRELINK_CAUSE_NO_PERMISSION = 8,
+  /* The port is held by another process or driver; on i2c-dev, the address
+   * is claimed by a kernel driver. */
+  WIRELINK_CAUSE_PORT_BUSY = 9,
+  /* The device given as an I2C bus is none, or its adapter can make none of
+   * the transfers the chip needs. */
+  WIRELINK_CAUSE_NOT_AN_I2C_BUS = 10,
+  /* No monotonic clock of 1 us or finer to time the bus with. */
+  WIRELINK_CAUSE_NO_FINE_CLOCK = 11,
+  /* An option the library cannot use: an unknown back-end, a bus text that
+   * names no bus, a bench setting that is malformed or given with another
+   * back-end, or choices that contradict each other. */
+  WIRELINK_CAUSE_BAD_OPTION = 12,
+  /* A null, closed or foreign handle, a port base outside 0x100-0xFFFD, or
+   * a null pointer where data is needed. */
+  WIRELINK_CAUSE_BAD_ARGUMENT = 13,
+  /* The port or bus could not be opened for another reason (see errno). */
+  WIRELINK_CAUSE_OPEN_FAILED = 14,
+  /* The library ran out of memory or met a fault of its own. */
+  WIRELINK_CAUSE_INTERNAL = 15
+};
+
+/* A register or byte that does not apply is -1 / 0. */
+struct WirelinkFailure {
+  /* sizeof(struct WirelinkFailure) as the caller knows it: the library
+   * fills only the fields that fit. Zero: nothing is filled. */
+  uint32_t size;
+  /* enum WirelinkCause; WIRELINK_CAUSE_NONE after a call that succeeded. */
+  int32_t cause;
+  /* The call's result code, as returned. */
+  int32_t result;
+  /* The system's errno where the system gave one, else 0. */
+  int32_t systemError;
+  /* The device's 7-bit address, -1 when no transfer was made. */
+  int32_t address;
+  /* The register whose byte failed, -1 when none. */
+  int32_t reg;
+  /* The 1-based position of that byte in the call, and the call's count. */
+  uint32_t byteIndex;
+  uint32_t byteCount;
+  /* A write: the bytes known to be stored, from the first register on. A
+   * group whose transaction failed at its end is not counted. */
+  uint32_t written;
+  /* One sentence for a person, NUL-terminated. */
+  char text[256];
+};
+
+/* Fills options with the defaults (all texts null, port base 0x378) and its size. */
+WIRELINK_API void WIRELINK_CALL WirelinkOptionsInit(struct WirelinkOptions* options);
+
+/* Opens a connection as options say; *handleOut is null on failure. failure
+ * may be null. Results as Initialize's: WIRELINK_PORT_UNAVAILABLE for a port
+ * or bus that cannot be opened and for options the library cannot use,
+ * WIRELINK_NO_ACK for a port that does not answer or no fine clock,
+ * WIRELINK_BAD_ARGUMENT for a null argument or a base outside 0x100-0xFFFD. */
+WIRELINK_API int32_t WIRELINK_CALL WirelinkOpen(const struct WirelinkOptions* options, BusHandle* handleOut,
+                                                struct WirelinkFailure* failure);
+
+/* SendBuffer and ReadBuffer with their cause: the same transfers, results
+ * and callbacks; failure (may be null) says why one failed and, for a write,
+ * how many bytes are known stored. */
+WIRELINK_API int32_t WIRELINK_CALL WirelinkWrite(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data,
+                                                 uint32_t count, ProgressCallback callback, int32_t user,
+                                                 struct WirelinkFailure* failure);
+WIRELINK_API int32_t WIRELINK_CALL WirelinkRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer,
+                                                uint32_t count, ProgressCallback callback, int32_t user,
+                                                struct WirelinkFailure* failure);
+
 /* Types of the eight entry points, for programs that load the library at run time. */
 typedef int32_t(WIRELINK_CALL* InitializeFn)(uint32_t, BusHandle*);
 typedef void(WIRELINK_CALL* UnInitializeFn)(BusHandle*);
@@ -112,6 +242,13 @@ typedef int32_t(WIRELINK_CALL* SendBufferFn)(BusHandle, int32_t, int32_t, const 
                                              int32_t);
 typedef int32_t(WIRELINK_CALL* ReadBufferFn)(BusHandle, int32_t, int32_t, uint8_t*, uint32_t, ProgressCallback,
                                              int32_t);
+
+typedef void(WIRELINK_CALL* WirelinkOptionsInitFn)(struct WirelinkOptions*);
+typedef int32_t(WIRELINK_CALL* WirelinkOpenFn)(const struct WirelinkOptions*, BusHandle*, struct WirelinkFailure*);
+typedef int32_t(WIRELINK_CALL* WirelinkWriteFn)(BusHandle, int32_t, int32_t, const uint8_t*, uint32_t,
+                                                ProgressCallback, int32_t, struct WirelinkFailure*);
+typedef int32_t(WIRELINK_CALL* WirelinkReadFn)(BusHandle, int32_t, int32_t, uint8_t*, uint32_t, ProgressCallback,
+                                               int32_t, struct WirelinkFailure*);
 
 #ifdef __cplusplus
 }

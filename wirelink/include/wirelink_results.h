@@ -1,14 +1,13 @@
 /*
- * What each result code of wirelink.h means, as a text for the user: the
- * one list that horalux's messages and the README's table follow; and the
- * causes of a failed transfer that the library's debug log names. A header
- * of its own, inline only, so the library keeps its eight exports.
+ * What each result code and each cause of wirelink.h means, as a text for
+ * the user: the one list that the front ends' messages and the README's
+ * table follow. Inline only: nothing here is an export.
  */
 #ifndef WIRELINK_RESULTS_H
 #define WIRELINK_RESULTS_H
 
 #include <stdint.h>
-#include <string.h>
+#include <errno.h>
 
 #include "wirelink.h"
 
@@ -17,13 +16,11 @@ static inline const char* WirelinkResultText(int32_t code) {
     case WIRELINK_SUCCESS:
       return "the call succeeded";
     case WIRELINK_NO_ACK:
-      return "the device did not acknowledge a byte, SDA stayed low through nine clearing clocks (the bus is held), "
-             "a port register could not be read or written, or (at Initialize) no fine monotonic clock";
+      return "the transfer failed (the device did not acknowledge, the bus is held, or a port request failed)";
     case WIRELINK_PORT_NOT_OPEN:
       return "a register access on a port that is not open";
     case WIRELINK_PORT_UNAVAILABLE:
-      return "the port or bus could not be opened: no port at that address or no such I2C bus, no access to its "
-             "device, or a bad WIRELINK_BACKEND, WIRELINK_I2C_BUS or WIRELINK_SIM_* setting";
+      return "the port or bus could not be opened";
     case WIRELINK_BAD_ARGUMENT:
       return "a bad argument: a null, closed or foreign handle, a port base outside 0x100-0xFFFD, or a null pointer "
              "where data is needed";
@@ -32,31 +29,7 @@ static inline const char* WirelinkResultText(int32_t code) {
   }
 }
 
-/*
- * Why a transfer failed. The library keeps the cause inside: every cause
- * gives WIRELINK_NO_ACK at the exports, and with WIRELINK_DEBUG=1 the failed
- * call's line names it by its token in brackets, e.g.
- *
- *   wirelink: ReadBuffer at sub-address 0, register 0x00 failed [bus-held-low]: SDA stayed low ...
- *
- * so a program that runs a call with that log captured learns the cause
- * (WirelinkCauseInLog) without an export of its own.
- */
-enum WirelinkCause {
-  WIRELINK_CAUSE_NONE = 0,
-  /* Nobody acknowledged the address byte: no device at that address. */
-  WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED,
-  /* The device took its address but refused a later byte. */
-  WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED,
-  /* SDA stayed low through nine clearing clocks before a START. */
-  WIRELINK_CAUSE_BUS_HELD_LOW,
-  /* A port register could not be read or written. */
-  WIRELINK_CAUSE_PORT_REQUEST_FAILED,
-  /* The kernel's I2C driver refused the transfer (i2c-dev; its error is
-   * logged where it happens). */
-  WIRELINK_CAUSE_KERNEL_REFUSED
-};
-
+/* Each cause's name, for programs that print or log it ("bus-held-low"). */
 static inline const char* WirelinkCauseToken(enum WirelinkCause cause) {
   switch (cause) {
     case WIRELINK_CAUSE_NONE:
@@ -71,14 +44,36 @@ static inline const char* WirelinkCauseToken(enum WirelinkCause cause) {
       return "port-request-failed";
     case WIRELINK_CAUSE_KERNEL_REFUSED:
       return "kernel-refused";
+    case WIRELINK_CAUSE_STATE_NOT_SAVED:
+      return "state-not-saved";
+    case WIRELINK_CAUSE_NO_SUCH_PORT:
+      return "no-such-port";
+    case WIRELINK_CAUSE_NO_PERMISSION:
+      return "no-permission";
+    case WIRELINK_CAUSE_PORT_BUSY:
+      return "port-busy";
+    case WIRELINK_CAUSE_NOT_AN_I2C_BUS:
+      return "not-an-i2c-bus";
+    case WIRELINK_CAUSE_NO_FINE_CLOCK:
+      return "no-fine-clock";
+    case WIRELINK_CAUSE_BAD_OPTION:
+      return "bad-option";
+    case WIRELINK_CAUSE_BAD_ARGUMENT:
+      return "bad-argument";
+    case WIRELINK_CAUSE_OPEN_FAILED:
+      return "open-failed";
+    case WIRELINK_CAUSE_INTERNAL:
+      return "internal";
   }
   return "unknown";
 }
 
+/* What a cause means in general; the library's WirelinkFailure.text says
+ * what happened in the call itself. */
 static inline const char* WirelinkCauseText(enum WirelinkCause cause) {
   switch (cause) {
     case WIRELINK_CAUSE_NONE:
-      return "the transfer went through";
+      return "the call went through";
     case WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED:
       return "nobody acknowledged the address byte: no device answers at that address";
     case WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED:
@@ -90,23 +85,64 @@ static inline const char* WirelinkCauseText(enum WirelinkCause cause) {
       return "a port register could not be read or written";
     case WIRELINK_CAUSE_KERNEL_REFUSED:
       return "the kernel's I2C driver refused the transfer";
+    case WIRELINK_CAUSE_STATE_NOT_SAVED:
+      return "the simulated bench could not save the chip's state";
+    case WIRELINK_CAUSE_NO_SUCH_PORT:
+      return "no such port or bus";
+    case WIRELINK_CAUSE_NO_PERMISSION:
+      return "no permission to use the port's or bus's device";
+    case WIRELINK_CAUSE_PORT_BUSY:
+      return "the port or device is held by another process or driver";
+    case WIRELINK_CAUSE_NOT_AN_I2C_BUS:
+      return "not an I2C bus the chip can be reached on";
+    case WIRELINK_CAUSE_NO_FINE_CLOCK:
+      return "no monotonic clock of 1 us or finer to time the bus with";
+    case WIRELINK_CAUSE_BAD_OPTION:
+      return "an option the library cannot use";
+    case WIRELINK_CAUSE_BAD_ARGUMENT:
+      return "a bad argument: a null, closed or foreign handle, a port base outside 0x100-0xFFFD, or a null pointer";
+    case WIRELINK_CAUSE_OPEN_FAILED:
+      return "the port or bus could not be opened";
+    case WIRELINK_CAUSE_INTERNAL:
+      return "the library ran out of memory";
   }
   return "an unknown cause";
 }
 
-/* The cause the first failed call in a captured WIRELINK_DEBUG log names, or
- * WIRELINK_CAUSE_NONE when it names none. */
-static inline enum WirelinkCause WirelinkCauseInLog(const char* log) {
-  const char* marker = log != NULL ? strstr(log, " failed [") : NULL;
-  enum WirelinkCause cause;
-  if (marker == NULL) return WIRELINK_CAUSE_NONE;
-  marker += strlen(" failed [");
-  for (cause = WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED; cause <= WIRELINK_CAUSE_KERNEL_REFUSED;
-       cause = (enum WirelinkCause)(cause + 1)) {
-    const size_t length = strlen(WirelinkCauseToken(cause));
-    if (strncmp(marker, WirelinkCauseToken(cause), length) == 0 && marker[length] == ']') return cause;
+/* The errno a cause stands for where the system gave none, as the kernel's
+ * I2C drivers use them: ENXIO for an address nobody acknowledged, EIO for a
+ * refused data byte, ETIMEDOUT for a held bus, EBUSY for a port in use. */
+static inline int WirelinkCauseErrno(enum WirelinkCause cause) {
+  switch (cause) {
+    case WIRELINK_CAUSE_NONE:
+      return 0;
+    case WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED:
+      return ENXIO;
+    case WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED:
+    case WIRELINK_CAUSE_PORT_REQUEST_FAILED:
+    case WIRELINK_CAUSE_KERNEL_REFUSED:
+    case WIRELINK_CAUSE_STATE_NOT_SAVED:
+    case WIRELINK_CAUSE_OPEN_FAILED:
+      return EIO;
+    case WIRELINK_CAUSE_BUS_HELD_LOW:
+      return ETIMEDOUT;
+    case WIRELINK_CAUSE_NO_SUCH_PORT:
+      return ENODEV;
+    case WIRELINK_CAUSE_NO_PERMISSION:
+      return EACCES;
+    case WIRELINK_CAUSE_PORT_BUSY:
+      return EBUSY;
+    case WIRELINK_CAUSE_NOT_AN_I2C_BUS:
+      return ENOTTY;
+    case WIRELINK_CAUSE_NO_FINE_CLOCK:
+      return ENOTSUP;
+    case WIRELINK_CAUSE_BAD_OPTION:
+    case WIRELINK_CAUSE_BAD_ARGUMENT:
+      return EINVAL;
+    case WIRELINK_CAUSE_INTERNAL:
+      return ENOMEM;
   }
-  return WIRELINK_CAUSE_NONE;
+  return EIO;
 }
 
 #endif /* WIRELINK_RESULTS_H */

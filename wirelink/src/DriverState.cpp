@@ -1,5 +1,7 @@
 #include "DriverState.h"
 
+#include <map>
+
 #include "NeverDestroyed.h"
 
 namespace wirelink {
@@ -12,10 +14,21 @@ DriverService* g_serviceOverride = nullptr;
 
 }  // namespace
 
-DriverState& ProcessDriver() {
-  static NeverDestroyed<DriverState> state;
-  return state.get();
+namespace {
+
+std::map<std::string, DriverState>& Drivers() {
+  static NeverDestroyed<std::map<std::string, DriverState>> drivers;
+  return drivers.get();
 }
+
+}  // namespace
+
+Mutex& DriverLock() {
+  static NeverDestroyed<Mutex> lock;
+  return lock.get();
+}
+
+DriverState& ProcessDriver(const std::string& kind) { return Drivers()[kind]; }
 
 bool DriverService::DirectRead(uint16_t, uint8_t&) { return false; }
 
@@ -28,8 +41,9 @@ DriverService& PlatformDriverService() {
   return NativeDriverService();
 }
 
-bool InstallDriver(const std::string& name, const std::string& path, std::unique_ptr<PortDriver>& handle) {
-  handle = PlatformDriverService().Install(name, path);
+bool InstallDriver(const std::string& name, const std::string& path, const discovery::LinkOptions& options,
+                   std::unique_ptr<PortDriver>& handle) {
+  handle = PlatformDriverService().InstallFor(name, path, options);
   return handle != nullptr;
 }
 
@@ -41,17 +55,20 @@ void OnLoaderNotification(uint32_t reason) {
   }
   // At unload, a handle no connection uses goes with the library; one still
   // in use stays with its connections.
-  if (reason == 0 && ProcessDriver().DriverRefCount <= 0) {
-    ProcessDriver().DriverHandle.reset();
+  if (reason != 0) return;
+  MutexGuard guard(DriverLock());
+  for (auto& entry : Drivers()) {
+    if (entry.second.DriverRefCount <= 0) entry.second.DriverHandle.reset();
   }
 }
 
 void SetDriverServiceForTesting(DriverService* service) { g_serviceOverride = service; }
 
 void ResetDriverForTesting() {
-  DriverState& state = ProcessDriver();
-  state.DriverHandle.reset();
-  state.DriverRefCount = 0;
+  for (auto& entry : Drivers()) {
+    entry.second.DriverHandle.reset();
+    entry.second.DriverRefCount = 0;
+  }
 }
 
 }  // namespace wirelink

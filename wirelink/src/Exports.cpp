@@ -1,13 +1,20 @@
-// The eight exports. Each one checks its arguments, makes one engine call and
-// turns the answer into a result code; no exception ever leaves them.
+// SPDX-License-Identifier: MIT
+// The eight exports and the explicit interface beside them. Each one checks
+// its arguments, makes one engine call and turns the answer into a result
+// code and, for the explicit interface, a failure record; no exception ever
+// leaves them.
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include "CallFailure.h"
 #include "DebugLog.h"
 #include "DriverState.h"
 #include "HandleTable.h"
 #include "HoraluxHardware.h"
+#include "LinkOptions.h"
 #include "OpenConnection.h"
 #include "wirelink.h"
 #include "wirelink_results.h"
@@ -22,14 +29,19 @@ using wirelink::BusConnection;
 using wirelink::Connections;
 using wirelink::PortCall;
 
+using wirelink::CallScope;
+using wirelink::FailureRecord;
+
 // A transfer's result. Every cause of a failure gives -1, the public code
-// the callers know; the cause itself stays inside, but for the debug log,
-// which names it (the line wirelink_results.h describes).
-int32_t Transferred(const BusConnection& device, bool ok, const char* call, int32_t sub, int32_t reg) {
+// the callers know; the explicit interface gives the cause beside it.
+int32_t Transferred(bool ok, const char* call, int32_t sub, int32_t reg) {
   if (ok) return WIRELINK_SUCCESS;
-  const WirelinkCause cause = device.LastFailure();
-  wirelink::DebugLog("%s at sub-address %d, register 0x%02X failed [%s]: %s", call, static_cast<int>(sub),
-                     static_cast<unsigned>(reg), WirelinkCauseToken(cause), WirelinkCauseText(cause));
+  const FailureRecord* record = wirelink::CurrentFailure();
+  if (record != nullptr) {
+    wirelink::DebugLog("%s at sub-address %d, register 0x%02X failed [%s]: %s", call, static_cast<int>(sub),
+                       static_cast<unsigned>(reg), WirelinkCauseToken(record->cause),
+                       wirelink::FailureSentence(*record).c_str());
+  }
   return WIRELINK_NO_ACK;
 }
 
@@ -40,8 +52,18 @@ int32_t Guarded(Body body) noexcept {
   try {
     return body();
   } catch (...) {
+    try {
+      wirelink::NoteFailure(WIRELINK_CAUSE_INTERNAL, 0, "the library ran out of memory");
+    } catch (...) {
+    }
     return WIRELINK_NO_ACK;
   }
+}
+
+// A failure before anything was tried: a bad argument.
+int32_t Refused(const char* why) {
+  wirelink::NoteFailure(WIRELINK_CAUSE_BAD_ARGUMENT, 0, why);
+  return WIRELINK_BAD_ARGUMENT;
 }
 
 // A transfer on a live handle, with its port's lock held for the whole call;
@@ -51,13 +73,68 @@ int32_t Guarded(Body body) noexcept {
 template <typename Body>
 int32_t OnConnection(BusHandle handle, Body body) noexcept {
   return Guarded([&]() -> int32_t {
-    if (handle == nullptr) return WIRELINK_BAD_ARGUMENT;
+    if (handle == nullptr) return Refused("no connection: the handle is null");
     PortCall call(Connections().LockOf(handle));
-    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
+    if (!call.Held()) return Refused("the handle is no open connection, or its own progress callback called it");
     BusConnection* device = Connections().Find(handle);
-    if (device == nullptr) return WIRELINK_BAD_ARGUMENT;
+    if (device == nullptr) return Refused("the handle is no open connection");
     return body(*device);
   });
+}
+
+// Opens a connection on the options, under the lock of their base.
+int32_t OpenWith(const discovery::LinkOptions& options, BusHandle* handleOut) {
+  return Guarded([&]() -> int32_t {
+    const uint16_t portBase = static_cast<uint16_t>(options.portBase & 0xFFFFu);
+    wirelink::PortLock lock = Connections().LockOfBase(portBase);
+    PortCall call(lock);
+    if (!call.Held()) return Refused("a progress callback opened a connection on its own port");
+    std::unique_ptr<BusConnection> connection;
+    const int32_t opened = wirelink::OpenConnection(options, connection);
+    if (opened != WIRELINK_SUCCESS) {
+      return opened;
+    }
+    BusHandle handle = Connections().Add(portBase, lock, std::move(connection));
+    if (handle == nullptr) {
+      wirelink::NoteFailure(WIRELINK_CAUSE_INTERNAL, 0, "too many connections are open");
+      return WIRELINK_PORT_UNAVAILABLE;
+    }
+    *handleOut = handle;
+    return WIRELINK_SUCCESS;
+  });
+}
+
+int32_t WriteFrom(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
+                  ProgressCallback callback, int32_t user) {
+  if (data == nullptr && count > 0) return Refused("no data to write");
+  return OnConnection(handle, [&](BusConnection& device) {
+    return Transferred(device.WriteRegisters(sub, reg, count, data, callback, user), "SendBuffer", sub, reg);
+  });
+}
+
+int32_t ReadInto(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
+                 ProgressCallback callback, int32_t user) {
+  if (buffer == nullptr && count > 0) return Refused("no buffer to read into");
+  return OnConnection(handle, [&](BusConnection& device) {
+    return Transferred(device.ReadRegisters(sub, reg, count, buffer, callback, user), "ReadBuffer", sub, reg);
+  });
+}
+
+// A transfer of the explicit interface: its failure record says what the
+// call was, and goes to the caller's structure at the end.
+template <typename Body>
+int32_t Explained(bool isWrite, int32_t reg, uint32_t count, WirelinkFailure* failure, Body body) noexcept {
+  CallScope scope;
+  FailureRecord& record = scope.Record();
+  record.isWrite = isWrite;
+  record.firstRegister = static_cast<int>(static_cast<uint32_t>(reg) & 0xFFu);
+  record.byteCount = count;
+  const int32_t result = body();
+  try {
+    wirelink::FillFailure(record, result, failure);
+  } catch (...) {
+  }
+  return result;
 }
 
 #if !defined(_WIN32)
@@ -106,23 +183,54 @@ int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut) {
                        static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
     return WIRELINK_BAD_ARGUMENT;
   }
-  return Guarded([&]() -> int32_t {
-    wirelink::PortLock lock = Connections().LockOfBase(portBase);
-    PortCall call(lock);
-    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
-    std::unique_ptr<BusConnection> connection;
-    const int32_t opened = wirelink::OpenConnection(portBase, connection);
-    if (opened != WIRELINK_SUCCESS) {
-      return opened;
+  CallScope scope;
+  return Guarded([&]() -> int32_t { return OpenWith(discovery::EnvironmentOptions(portBase), handleOut); });
+}
+
+void WIRELINK_CALL WirelinkOptionsInit(WirelinkOptions* options) {
+  if (options == nullptr) return;
+  *options = WirelinkOptions{};
+  options->size = sizeof *options;
+  options->portBase = HORALUX_PORT_BASE_DEFAULT;
+}
+
+int32_t WIRELINK_CALL WirelinkOpen(const WirelinkOptions* options, BusHandle* handleOut, WirelinkFailure* failure) {
+  CallScope scope;
+  const int32_t result = Guarded([&]() -> int32_t {
+    if (handleOut == nullptr) return Refused("no variable for the handle");
+    *handleOut = nullptr;
+    if (options == nullptr || options->size == 0) return Refused("no options");
+    // A caller built against an older, shorter structure: the fields it
+    // does not know stay at their defaults.
+    WirelinkOptions known{};
+    std::memcpy(&known, options, options->size < sizeof known ? options->size : sizeof known);
+    const discovery::LinkOptions link = discovery::LinkOptions::From(known);
+    const discovery::BackendInfo* backend = link.ChosenBackend();
+    if (backend != nullptr && backend->parallelPort && !HoraluxPortBaseUsable(link.portBase)) {
+      char text[80];
+      std::snprintf(text, sizeof text, "0x%X is no usable port base (0x%X-0x%X)",
+                    static_cast<unsigned>(link.portBase), static_cast<unsigned>(HORALUX_PORT_BASE_FIRST),
+                    static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
+      return Refused(text);
     }
-    BusHandle handle = Connections().Add(portBase, lock, std::move(connection));
-    if (handle == nullptr) {
-      wirelink::DebugLog("too many connections are open");
-      return WIRELINK_PORT_UNAVAILABLE;
-    }
-    *handleOut = handle;
-    return WIRELINK_SUCCESS;
+    return OpenWith(link, handleOut);
   });
+  try {
+    wirelink::FillFailure(scope.Record(), result, failure);
+  } catch (...) {
+  }
+  return result;
+}
+
+int32_t WIRELINK_CALL WirelinkWrite(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
+                                    ProgressCallback callback, int32_t user, WirelinkFailure* failure) {
+  return Explained(true, reg, count, failure, [&] { return WriteFrom(handle, sub, reg, data, count, callback, user); });
+}
+
+int32_t WIRELINK_CALL WirelinkRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
+                                   ProgressCallback callback, int32_t user, WirelinkFailure* failure) {
+  return Explained(false, reg, count, failure,
+                   [&] { return ReadInto(handle, sub, reg, buffer, count, callback, user); });
 }
 
 // The connection is closed under its port's lock, so a transfer of another
@@ -143,55 +251,55 @@ void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
 }
 
 int32_t WIRELINK_CALL SendByte(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
+  CallScope scope;
   return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t byte = static_cast<uint8_t>(value & 0xFFu);
-    return Transferred(device, device.WriteRegisters(sub, reg, 1, &byte, nullptr, 0), "SendByte", sub, reg);
+    return Transferred(device.WriteRegisters(sub, reg, 1, &byte, nullptr, 0), "SendByte", sub, reg);
   });
 }
 
 int32_t WIRELINK_CALL ReadByte(BusHandle handle, int32_t sub, int32_t reg, uint8_t* valueOut) {
+  CallScope scope;
   if (valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
   return OnConnection(handle, [&](BusConnection& device) {
     uint8_t byte = 0;
     const bool ok = device.ReadRegisters(sub, reg, 1, &byte, nullptr, 0);
     if (ok) *valueOut = byte;
-    return Transferred(device, ok, "ReadByte", sub, reg);
+    return Transferred(ok, "ReadByte", sub, reg);
   });
 }
 
 // Low byte at reg, high byte at reg + 1.
 int32_t WIRELINK_CALL SendWord(BusHandle handle, int32_t sub, int32_t reg, uint32_t value) {
+  CallScope scope;
   return OnConnection(handle, [&](BusConnection& device) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFFu), static_cast<uint8_t>((value >> 8) & 0xFFu)};
-    return Transferred(device, device.WriteRegisters(sub, reg, 2, bytes, nullptr, 0), "SendWord", sub, reg);
+    return Transferred(device.WriteRegisters(sub, reg, 2, bytes, nullptr, 0), "SendWord", sub, reg);
   });
 }
 
 // The byte at reg is the high byte.
 int32_t WIRELINK_CALL ReadWord(BusHandle handle, int32_t sub, int32_t reg, uint16_t* valueOut) {
+  CallScope scope;
   if (valueOut == nullptr) return WIRELINK_BAD_ARGUMENT;
   return OnConnection(handle, [&](BusConnection& device) {
     uint8_t bytes[2] = {0, 0};
     const bool ok = device.ReadRegisters(sub, reg, 2, bytes, nullptr, 0);
     if (ok) *valueOut = static_cast<uint16_t>(bytes[0] * 256u + bytes[1]);
-    return Transferred(device, ok, "ReadWord", sub, reg);
+    return Transferred(ok, "ReadWord", sub, reg);
   });
 }
 
 int32_t WIRELINK_CALL SendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
-  if (data == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
-  return OnConnection(handle, [&](BusConnection& device) {
-    return Transferred(device, device.WriteRegisters(sub, reg, count, data, callback, user), "SendBuffer", sub, reg);
-  });
+  CallScope scope;
+  return WriteFrom(handle, sub, reg, data, count, callback, user);
 }
 
 int32_t WIRELINK_CALL ReadBuffer(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
                                  ProgressCallback callback, int32_t user) {
-  if (buffer == nullptr && count > 0) return WIRELINK_BAD_ARGUMENT;
-  return OnConnection(handle, [&](BusConnection& device) {
-    return Transferred(device, device.ReadRegisters(sub, reg, count, buffer, callback, user), "ReadBuffer", sub, reg);
-  });
+  CallScope scope;
+  return ReadInto(handle, sub, reg, buffer, count, callback, user);
 }
 
 }  // extern "C"

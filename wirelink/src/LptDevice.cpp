@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "BusClock.h"
+#include "CallFailure.h"
 #include "DebugLog.h"
 
 namespace wirelink {
@@ -58,8 +59,8 @@ void LptDevice::Delay() {
   }
 }
 
-int32_t LptDevice::Open(uint16_t base) {
-  const int32_t opened = port->Open(base);
+int32_t LptDevice::Open(uint16_t base, const discovery::LinkOptions& options) {
+  const int32_t opened = port->Open(base, options);
   if (opened != kPortOk) {
     return opened;
   }
@@ -96,13 +97,26 @@ void LptDevice::PortFailed(const char* what) {
     DebugLog("%s in the middle of a transaction: it is ended with a STOP and fails", what);
   }
   portFailed = true;
-  Fail(WIRELINK_CAUSE_PORT_REQUEST_FAILED);
+  Fail(WIRELINK_CAUSE_PORT_REQUEST_FAILED, what);
 }
 
 // The first cause of a transfer is the one kept: what followed it (a port
 // request failing in the STOP after a refused byte) is a consequence.
-void LptDevice::Fail(WirelinkCause cause) {
-  if (failure == WIRELINK_CAUSE_NONE) failure = cause;
+void LptDevice::Fail(WirelinkCause cause, const char* detail) {
+  if (failure != WIRELINK_CAUSE_NONE) return;
+  failure = cause;
+  NoteFailure(cause, 0, detail);
+}
+
+void LptDevice::NoteWhere(int32_t sub, int32_t reg, uint32_t index, uint32_t written) const {
+  FailureRecord* record = CurrentFailure();
+  if (record == nullptr) return;
+  record->address = HoraluxSevenBitAddress(static_cast<uint32_t>(sub));
+  if (index > 0) {
+    record->reg = static_cast<int>(static_cast<uint32_t>(reg) & 0xFFu);
+    record->byteIndex = index;
+  }
+  record->written = written;
 }
 
 void LptDevice::SdaHigh() { SetDataBit(kSdaBit, true); }
@@ -259,8 +273,9 @@ bool LptDevice::ClearBus() {
       return true;
     }
   }
-  DebugLog("SDA stayed low after %d clocks: a device holds the bus, or the line is shorted to ground", kBusClearClocks);
-  Fail(WIRELINK_CAUSE_BUS_HELD_LOW);
+  Fail(WIRELINK_CAUSE_BUS_HELD_LOW,
+       "SDA stayed low through nine clearing clocks: a device holds the bus, or the line is shorted to ground or "
+       "has no pull-up");
   return false;
 }
 
@@ -281,10 +296,15 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
   bool ok = true;
   uint32_t index = 1;  // 1-based position of the next byte
   int32_t groupRegister = reg;
+  uint32_t written = 0;  // bytes of groups whose STOP went through
+  uint32_t failedIndex = 0;
+  int32_t failedRegister = reg;
   while (index <= count) {
     if (!ClearBus()) {
+      NoteWhere(sub, reg, 0, written);
       return false;  // the bus is held: nothing more goes out
     }
+    const uint32_t groupStart = index;
     if (!SendAddressing(sub, groupRegister)) {
       ok = false;
       break;
@@ -293,6 +313,8 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
       PutByte(data[index - 1]);
       if (!CheckAck(WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED)) {
         ok = false;
+        failedIndex = index;
+        failedRegister = groupRegister;
         break;
       }
       if (callback != nullptr) {
@@ -303,9 +325,13 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
       if (index > count) break;
     }
     Stop();
+    // What the device acknowledged is known stored once the STOP that ends
+    // its group went through; a group whose STOP failed is not counted.
+    if (!portFailed) written += index - groupStart;
     if (!ok) break;
   }
   Stop();
+  if (!ok || portFailed) NoteWhere(sub, failedRegister, failedIndex, written);
   return ok && !portFailed;
 }
 
@@ -314,8 +340,10 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   portFailed = false;
   failure = WIRELINK_CAUSE_NONE;
   if (!ClearBus()) {
+    NoteWhere(sub, reg, 0, 0);
     return false;  // the bus is held: nothing goes out, the buffer stays as it was
   }
+  uint32_t failedIndex = 0;
   bool ok = SendAddressing(sub, reg);
   if (ok) {
     Start();  // repeated START, no STOP before it
@@ -326,6 +354,7 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
     for (uint32_t index = 1; index <= count; ++index) {
       if (!GetByte(buffer[index - 1])) {
         ok = false;
+        failedIndex = index;
         break;
       }
       if (index < count) {
@@ -339,6 +368,10 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   // No acknowledge clock of its own after the last byte: the STOP's first
   // half is the ninth clock the device sees.
   Stop();
+  if (!ok || portFailed) {
+    NoteWhere(sub, static_cast<int32_t>(static_cast<uint32_t>(reg) + (failedIndex > 0 ? failedIndex - 1 : 0)),
+              failedIndex, 0);
+  }
   return ok && !portFailed;
 }
 

@@ -51,8 +51,9 @@ class LptDevice {
   // Releases the port; sends nothing on the bus.
   virtual ~LptDevice();
 
-  // Opens the port and puts the bus into its idle state.
-  int32_t Open(uint16_t base);
+  // Opens the port (through the driver the options choose) and puts the bus
+  // into its idle state.
+  int32_t Open(uint16_t base, const discovery::LinkOptions& options = {});
 
   // Writes count bytes from reg on, in groups of at most four bytes; each group
   // is a transaction of its own closed by a STOP.
@@ -97,7 +98,10 @@ class LptDevice {
   bool ReadSdaLow(bool& low);
   bool ClearBus();
   void PortFailed(const char* what);
-  void Fail(WirelinkCause cause);
+  void Fail(WirelinkCause cause, const char* detail = "");
+  // Where the transfer failed, for the call's failure record: the register
+  // and 1-based position of the byte (none: 0), the bytes known written.
+  void NoteWhere(int32_t sub, int32_t reg, uint32_t index, uint32_t written) const;
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;

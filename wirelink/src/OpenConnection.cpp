@@ -1,40 +1,36 @@
+// SPDX-License-Identifier: MIT
 #include "OpenConnection.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "BusClock.h"
-#include "DebugLog.h"
+#include "CallFailure.h"
 #include "EngineConnection.h"
 #include "LptDevice.h"
 #if !defined(_WIN32)
-#include "Backends.h"
-#include "I2cBusPath.h"
 #include "backends/I2cDevConnection.h"
 #endif
 
 namespace wirelink {
 
-#if !defined(_WIN32)
-namespace {
-
-// Windows has no kernel I2C devices: there a connection is always the engine.
-bool KernelI2cChosen() {
-  const char* chosen = std::getenv(discovery::kBackendVariable);
-  return chosen != nullptr && std::strcmp(chosen, kI2cDevBackendName) == 0;
-}
-
-}  // namespace
-#endif
-
-int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection) {
+int32_t OpenConnection(const discovery::LinkOptions& options, std::unique_ptr<BusConnection>& connection) {
   connection.reset();
-#if !defined(_WIN32)
-  if (KernelI2cChosen()) {
+  const std::string problem = discovery::OptionsProblem(options);
+  if (!problem.empty()) {
+    NoteFailure(WIRELINK_CAUSE_BAD_OPTION, 0, problem);
+    return kPortUnavailable;
+  }
+#if defined(_WIN32)
+  // Windows has no kernel I2C devices and no bench: the port is always the
+  // PORTIO driver's (or the processor's own instructions).
+  if (!options.backend.empty()) {
+    NoteFailure(WIRELINK_CAUSE_BAD_OPTION, 0, "on Windows the port is reached through the PORTIO driver only");
+    return kPortUnavailable;
+  }
+#else
+  if (options.ChosenBackend()->backend == discovery::Backend::kI2cDev) {
     auto bus = std::make_unique<I2cDevConnection>(std::make_shared<LinuxI2cDevSystem>());
-    const char* named = std::getenv(discovery::kI2cBusVariable);
-    const int32_t opened = bus->Open(named != nullptr ? named : "");
+    const int32_t opened = bus->Open(options.i2cBus);
     if (opened != kPortOk) return opened;
     connection = std::move(bus);
     return kPortOk;
@@ -43,11 +39,11 @@ int32_t OpenConnection(uint16_t base, std::unique_ptr<BusConnection>& connection
   // The engine's delays rest on the monotonic clock's floor.
   std::string reason;
   if (!FineClockUsable(reason)) {
-    DebugLog("the bus cannot be timed: %s", reason.c_str());
+    NoteFailure(WIRELINK_CAUSE_NO_FINE_CLOCK, 0, "the bus cannot be timed: " + reason);
     return kPortRequestFailed;
   }
   auto device = std::make_unique<LptDevice>();
-  const int32_t opened = device->Open(base);
+  const int32_t opened = device->Open(static_cast<uint16_t>(options.portBase), options);
   if (opened != kPortOk) return opened;  // the half-built connection releases its port here
   connection = std::make_unique<EngineConnection>(std::move(device));
   return kPortOk;

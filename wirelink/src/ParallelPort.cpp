@@ -1,21 +1,33 @@
 #include "ParallelPort.h"
 
+#include <cstdio>
 #include <string>
 
+#include "CallFailure.h"
 #include "DebugLog.h"
 #include "DriverState.h"
 
 namespace wirelink {
 
+namespace {
+
+std::string BaseText(uint16_t base) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(base));
+  return text;
+}
+
+}  // namespace
+
 ParallelPort::~ParallelPort() {
-  DriverState& driver = ProcessDriver();
-  MutexGuard guard(driver.Lock);
-  if (attached && driver.DriverHandle) {
-    driver.DriverHandle->Detach(base);
+  if (driver == nullptr) return;
+  MutexGuard guard(DriverLock());
+  if (attached && driver->DriverHandle) {
+    driver->DriverHandle->Detach(base);
   }
-  if (counted && useDriver && driver.DriverHandle) {
-    driver.DriverRefCount -= 1;
-    if (driver.DriverRefCount <= 0) {
+  if (counted && useDriver && driver->DriverHandle) {
+    driver->DriverRefCount -= 1;
+    if (driver->DriverRefCount <= 0) {
       RemoveDriver(kDriverName);
     }
   }
@@ -23,44 +35,44 @@ ParallelPort::~ParallelPort() {
 
 // Installs and opens the driver for the first port of the process. On failure
 // the process-wide state is left as if nothing had been installed.
-int32_t ParallelPort::InstallProcessDriver() {
-  DriverState& driver = ProcessDriver();
+int32_t ParallelPort::InstallProcessDriver(const discovery::LinkOptions& options) {
   std::string path;
   if (!PlatformDriverService().DriverPath(path)) {
-    DebugLog("the driver's path cannot be worked out");
+    NoteFailure(WIRELINK_CAUSE_OPEN_FAILED, 0, "the port driver's path cannot be worked out");
     return kPortRequestFailed;
   }
   RemoveDriver(kDriverName);  // clear away a driver left from before
-  if (!InstallDriver(kDriverName, path, driver.DriverHandle)) {
-    driver.DriverRefCount = 0;
-    driver.DriverHandle.reset();
+  if (!InstallDriver(kDriverName, path, options, driver->DriverHandle)) {
+    NoteFailure(WIRELINK_CAUSE_OPEN_FAILED, 0, "the port driver could not be installed or opened");
+    driver->DriverRefCount = 0;
+    driver->DriverHandle.reset();
     RemoveDriver(kDriverName);
     return kPortUnavailable;
   }
   return kPortOk;
 }
 
-int32_t ParallelPort::Open(uint16_t newBase) {
+int32_t ParallelPort::Open(uint16_t newBase, const discovery::LinkOptions& options) {
   base = newBase;
   useDriver = PlatformDriverService().UsesDriver();
-  DriverState& driver = ProcessDriver();
-  MutexGuard guard(driver.Lock);
+  MutexGuard guard(DriverLock());
+  driver = &ProcessDriver(PlatformDriverService().DriverKind(options));
 
-  if (!driver.DriverHandle && useDriver) {
-    const int32_t installed = InstallProcessDriver();
+  if (!driver->DriverHandle && useDriver) {
+    const int32_t installed = InstallProcessDriver(options);
     if (installed != kPortOk) {
       return installed;
     }
   }
   if (useDriver) {
-    if (!driver.DriverHandle->Attach(base)) {
-      DebugLog("no parallel port can be opened at 0x%X", static_cast<unsigned>(base));
+    if (!driver->DriverHandle->Attach(base)) {
+      NoteFailure(WIRELINK_CAUSE_NO_SUCH_PORT, 0, "no parallel port can be opened at " + BaseText(base));
       return kPortUnavailable;
     }
     attached = true;
   }
 
-  driver.DriverRefCount += 1;
+  driver->DriverRefCount += 1;
   counted = true;
   guard.Unlock();
 
@@ -113,12 +125,11 @@ int32_t ParallelPort::PortWrite(uint16_t port, uint8_t value) {
   if (!useDriver) {
     return PlatformDriverService().DirectWrite(port, value) ? kPortOk : kPortRequestFailed;
   }
-  DriverState& driver = ProcessDriver();
-  MutexGuard guard(driver.Lock);
-  if (!driver.DriverHandle) {
+  MutexGuard guard(DriverLock());
+  if (driver == nullptr || !driver->DriverHandle) {
     return kPortOk;
   }
-  return driver.DriverHandle->Write(port, value) ? kPortOk : kPortRequestFailed;
+  return driver->DriverHandle->Write(port, value) ? kPortOk : kPortRequestFailed;
 }
 
 int32_t ParallelPort::PortRead(uint16_t port, uint8_t& value) {
@@ -130,13 +141,12 @@ int32_t ParallelPort::PortRead(uint16_t port, uint8_t& value) {
     value = direct;
     return kPortOk;
   }
-  DriverState& driver = ProcessDriver();
-  MutexGuard guard(driver.Lock);
-  if (!driver.DriverHandle) {
+  MutexGuard guard(DriverLock());
+  if (driver == nullptr || !driver->DriverHandle) {
     return kPortOk;
   }
   uint8_t read = 0;
-  if (!driver.DriverHandle->Read(port, read)) {
+  if (!driver->DriverHandle->Read(port, read)) {
     return kPortRequestFailed;
   }
   value = read;

@@ -6,12 +6,14 @@
 // Bits 0, 1 and 3 of the control register are inverted by the port hardware;
 // bit 5 is the data direction (1: data lines are inputs).
 //
-// Every access is one request to the process-wide port driver (DriverState.h),
-// or, on a platform that needs no driver, one I/O instruction of the platform's
-// direct path.
+// Every access is one request to the process-wide port driver of the port's
+// kind (DriverState.h), or, on a platform that needs no driver, one I/O
+// instruction of the platform's direct path.
 #pragma once
 
 #include <cstdint>
+
+#include "LinkOptions.h"
 
 namespace wirelink {
 
@@ -22,6 +24,8 @@ enum PortResult : int32_t {
   kPortNotOpen = -2,
   kPortUnavailable = -3,
 };
+
+struct DriverState;
 
 class ParallelPort {
  public:
@@ -39,7 +43,9 @@ class ParallelPort {
   // driver's removal.
   virtual ~ParallelPort();
 
-  int32_t Open(uint16_t base);
+  // Opens the port at base through the driver the options choose (on Linux
+  // the back-end; the options' own base is not used).
+  int32_t Open(uint16_t base, const discovery::LinkOptions& options = {});
 
   int32_t ReadData(uint8_t& value);
   int32_t WriteData(uint8_t value);
@@ -55,7 +61,7 @@ class ParallelPort {
   uint16_t Base() const { return base; }
 
  private:
-  int32_t InstallProcessDriver();
+  int32_t InstallProcessDriver(const discovery::LinkOptions& options);
 
   uint16_t base = 0;
   bool useDriver = false;
@@ -64,6 +70,7 @@ class ParallelPort {
   // of its base; the release gives back exactly what the open took.
   bool counted = false;
   bool attached = false;
+  DriverState* driver = nullptr;  // of the kind the options chose; lives as long as the process
 };
 
 }  // namespace wirelink

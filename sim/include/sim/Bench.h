@@ -49,9 +49,10 @@ class Bench {
   void WriteRegister(uint16_t address, uint8_t value);
 
   // A port back-end's request, as the library makes it: false when it failed
-  // (the port-flaky fault; a write whose transaction could not be saved).
+  // (the port-flaky fault; a write whose transaction could not be saved,
+  // which then puts the reason in notSaved, when given).
   bool PortRead(uint16_t address, uint8_t& value);
-  bool PortWrite(uint16_t address, uint8_t value);
+  bool PortWrite(uint16_t address, uint8_t value, std::string* notSaved = nullptr);
 
   // Completes the trace file and saves the state file.
   void Flush();
@@ -91,15 +92,20 @@ class Bench {
   bool sdaWasHigh_ = true;
   bool unsaved_ = false;     // a change made around the bus
   bool saveFailed_ = false;  // since the last port write began
+  std::string saveError_;    // why the last save failed
   uint64_t requests_ = 0;    // port requests, for the port-flaky fault
   std::string setupError_;
   mutable std::mutex mutex_;
 };
 
-// The process's one bench, made from the WIRELINK_SIM_* variables on first
-// use and flushed at exit. Null with a reason when the variables are malformed
-// or a configured file cannot be set up; a later call tries again. The hook
-// receives the bench's diagnostics.
+// The process's bench of the WIRELINK_SIM_* settings that lookup gives, made
+// on the first use of those settings and flushed at exit: every use of the
+// same settings gets the same bench, other settings another bench. Null with
+// a reason when the settings are malformed or a configured file cannot be
+// set up; a later call tries again. The hook receives the bench's
+// diagnostics.
+Bench* ProcessBench(const EnvironmentLookup& lookup, std::string& error, const DebugHook& debug = nullptr);
+// The same from the process's environment.
 Bench* ProcessBench(std::string& error, const DebugHook& debug = nullptr);
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "../CallFailure.h"
 #include "../DebugLog.h"
 
 namespace wirelink {
@@ -33,13 +34,13 @@ bool DevPortDriver::LockBase(uint16_t base, BaseLock& lock) {
   const std::string path = lockFolder + name;
   const int lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (lockFd < 0) {
-    DebugLog("cannot open the lock file %s of the port at 0x%X: %s", path.c_str(), static_cast<unsigned>(base),
-             std::strerror(errno));
+    const int error = errno;
+    NoteFailure(OpenCause(error), error, "cannot open the lock file " + path + ": " + std::strerror(error));
     return false;
   }
   struct stat status {};
   if (::fstat(lockFd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    DebugLog("%s is not a regular file: the port at 0x%X is not opened", path.c_str(), static_cast<unsigned>(base));
+    NoteFailure(WIRELINK_CAUSE_OPEN_FAILED, 0, path + " is not a regular file: the port is not opened");
     ::close(lockFd);
     return false;
   }
@@ -50,10 +51,12 @@ bool DevPortDriver::LockBase(uint16_t base, BaseLock& lock) {
     holder[got > 0 ? got : 0] = '\0';
     holder[std::strcspn(holder, "\r\n")] = '\0';
     if (error == EWOULDBLOCK) {
-      DebugLog("the port at 0x%X is in use by process %s (%s)", static_cast<unsigned>(base),
-               holder[0] != '\0' ? holder : "?", path.c_str());
+      char text[64];
+      std::snprintf(text, sizeof text, "the port at 0x%X is in use by process ", static_cast<unsigned>(base));
+      NoteFailure(WIRELINK_CAUSE_PORT_BUSY, EBUSY,
+                  text + std::string(holder[0] != '\0' ? holder : "?") + " (" + path + ")");
     } else {
-      DebugLog("cannot lock %s: %s", path.c_str(), std::strerror(error));
+      NoteFailure(WIRELINK_CAUSE_OPEN_FAILED, error, "cannot lock " + path + ": " + std::strerror(error));
     }
     ::close(lockFd);
     return false;
@@ -76,8 +79,8 @@ bool DevPortDriver::Attach(uint16_t base) {
   if (fd < 0) {
     fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-      DebugLog("cannot open %s for the port at 0x%X: %s", device.c_str(), static_cast<unsigned>(base),
-               std::strerror(errno));
+      const int error = errno;
+      NoteFailure(OpenCause(error), error, "cannot open " + device + ": " + std::strerror(error));
       if (lock.users == 0) {
         ::close(lock.fd);
         locks.erase(base);
@@ -104,17 +107,25 @@ void DevPortDriver::Detach(uint16_t base) {
   }
 }
 
+bool DevPortDriver::RequestFailed(const char* what, uint16_t address) {
+  const int error = errno;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s port 0x%X through ", what, static_cast<unsigned>(address));
+  NoteFailure(WIRELINK_CAUSE_PORT_REQUEST_FAILED, error, text + device + " failed: " + std::strerror(error));
+  return false;
+}
+
 bool DevPortDriver::Read(uint16_t address, uint8_t& value) {
   if (fd < 0) return false;
   uint8_t byte = 0;
-  if (::pread(fd, &byte, 1, address) != 1) return false;
+  if (::pread(fd, &byte, 1, address) != 1) return RequestFailed("reading", address);
   value = byte;
   return true;
 }
 
 bool DevPortDriver::Write(uint16_t address, uint8_t value) {
   if (fd < 0) return false;
-  return ::pwrite(fd, &value, 1, address) == 1;
+  return ::pwrite(fd, &value, 1, address) == 1 || RequestFailed("writing", address);
 }
 
 }  // namespace wirelink

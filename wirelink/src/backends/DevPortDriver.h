@@ -34,6 +34,8 @@ class DevPortDriver : public PortDriver {
     int users = 0;
   };
   bool LockBase(uint16_t base, BaseLock& lock);
+  // Notes why a request failed (errno); always false.
+  bool RequestFailed(const char* what, uint16_t address);
 
   std::string device;
   std::string lockFolder;

@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Backends.h"
 #include "HoraluxHardware.h"
 #include "I2cBusPath.h"
+#include "../CallFailure.h"
 #include "../DebugLog.h"
 #include "../ParallelPort.h"
 
@@ -42,8 +44,9 @@ I2cDevConnection::~I2cDevConnection() {
 int32_t I2cDevConnection::Open(const std::string& bus) {
   const std::string path = discovery::I2cBusPath(bus);
   if (path.empty()) {
-    DebugLog("WIRELINK_I2C_BUS='%s' names no bus: give its number N (for /dev/i2c-N) or the device's path",
-             bus.c_str());
+    NoteFailure(WIRELINK_CAUSE_BAD_OPTION, 0,
+                bus.empty() ? std::string("no I2C bus given: the i2c-dev back-end needs ") + discovery::kI2cBusExpected
+                            : "'" + bus + "' names no I2C bus: give " + discovery::kI2cBusExpected);
     return kPortUnavailable;
   }
   // Checked before it is opened: opening some character devices does
@@ -51,32 +54,28 @@ int32_t I2cDevConnection::Open(const std::string& bus) {
   struct stat status {};
   if (system->Stat(path, status) != 0) {
     const int error = errno;
-    if (error == ENOENT) {
-      DebugLog("%s does not exist: no such bus, or i2c-dev is not loaded (modprobe i2c-dev)", path.c_str());
-    } else {
-      DebugLog("cannot look at %s: %s", path.c_str(), std::strerror(error));
-    }
+    NoteFailure(OpenCause(error), error,
+                error == ENOENT ? path + " does not exist: no such I2C bus, or i2c-dev is not loaded"
+                                : "cannot look at " + path + ": " + std::strerror(error));
     return kPortUnavailable;
   }
   if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != kI2cDevMajor) {
-    DebugLog("%s is not an I2C bus device (a character device of major %u, i2c-dev); not opened", path.c_str(),
-             kI2cDevMajor);
+    NoteFailure(WIRELINK_CAUSE_NOT_AN_I2C_BUS, 0,
+                path + " is not an I2C bus device (a character device of major " + std::to_string(kI2cDevMajor) +
+                    ", i2c-dev); not opened");
     return kPortUnavailable;
   }
   fd = system->Open(path);
   if (fd < 0) {
     const int error = errno;
-    if (error == EACCES || error == EPERM) {
-      DebugLog("no permission to open %s: add the user to group i2c and log in again", path.c_str());
-    } else if (error == ENOENT) {
-      DebugLog("%s does not exist: no such bus, or i2c-dev is not loaded (modprobe i2c-dev)", path.c_str());
-    } else {
-      DebugLog("cannot open %s: %s", path.c_str(), std::strerror(error));
-    }
+    NoteFailure(OpenCause(error), error,
+                error == EACCES || error == EPERM ? "no permission to open " + path
+                                                  : "cannot open " + path + ": " + std::strerror(error));
     return kPortUnavailable;
   }
   if (system->Functionality(fd, functionality) != 0) {
-    DebugLog("%s is not an I2C bus device: %s", path.c_str(), std::strerror(errno));
+    const int error = errno;
+    NoteFailure(WIRELINK_CAUSE_NOT_AN_I2C_BUS, error, path + " is not an I2C bus device: " + std::strerror(error));
     return kPortUnavailable;
   }
   constexpr unsigned long kBlockBoth = I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
@@ -87,23 +86,49 @@ int32_t I2cDevConnection::Open(const std::string& bus) {
     DebugLog("%s offers SMBus only: reads go in I2C-block transfers of at most %u bytes", path.c_str(),
              kSmbusBlockBytes);
   } else {
-    DebugLog("%s offers neither plain I2C nor SMBus I2C-block transfers (functionality 0x%08lX)", path.c_str(),
-             functionality);
+    char text[48];
+    std::snprintf(text, sizeof text, " (functionality 0x%08lX)", functionality);
+    NoteFailure(WIRELINK_CAUSE_NOT_AN_I2C_BUS, 0,
+                path + " offers neither plain I2C nor SMBus I2C-block transfers" + text);
     return kPortUnavailable;
   }
   return kPortOk;
 }
 
+// The kernel's drivers say ENXIO for an address nobody acknowledged and
+// EREMOTEIO for a refused data byte; anything else is the kernel's refusal,
+// with its errno.
 bool I2cDevConnection::Failed(const char* what, uint16_t address) {
-  DebugLog("%s at address 0x%02X failed: %s", what, address, std::strerror(errno));
+  const int error = errno;
+  WirelinkCause cause = WIRELINK_CAUSE_KERNEL_REFUSED;
+  if (error == ENXIO) cause = WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED;
+  if (error == EREMOTEIO) cause = WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED;
+  if (error == EBUSY) cause = WIRELINK_CAUSE_PORT_BUSY;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s at address 0x%02X failed: ", what, address);
+  NoteFailure(cause, error, text + std::string(std::strerror(error)));
   return false;
+}
+
+void I2cDevConnection::NoteWhere(uint16_t address, int32_t reg, uint32_t failedAt, uint32_t count,
+                                 uint32_t written) {
+  FailureRecord* record = CurrentFailure();
+  if (record == nullptr) return;
+  record->address = address;
+  if (count > 0 && record->cause != WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED) {
+    record->reg = RegisterByte(reg, failedAt);
+    record->byteIndex = failedAt + 1;
+  }
+  record->written = written;
 }
 
 bool I2cDevConnection::UseAddress(uint16_t address) {
   if (addressInUse == address) return true;
   if (system->SetAddress(fd, address) != 0) {
     if (errno == EBUSY) {
-      DebugLog("address 0x%02X is claimed by a kernel driver: unbind that driver first", address);
+      char text[80];
+      std::snprintf(text, sizeof text, "address 0x%02X is claimed by a kernel driver", address);
+      NoteFailure(WIRELINK_CAUSE_PORT_BUSY, EBUSY, text);
       return false;
     }
     return Failed("choosing the device", address);
@@ -136,7 +161,11 @@ bool I2cDevConnection::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, 
     const uint32_t group = count - done < kWriteGroupBytes ? count - done : kWriteGroupBytes;
     const bool ok = WriteGroup(address, RegisterByte(reg, done), data + done, group);
     pause(kPauseMs);
-    if (!ok) return false;
+    if (!ok) {
+      // The kernel says only that the group failed, not at which byte.
+      NoteWhere(address, reg, done, count, done);
+      return false;
+    }
     for (uint32_t inGroup = 0; inGroup < group; ++inGroup) {
       ++done;
       if (callback != nullptr) callback(done, count, user);
@@ -158,7 +187,10 @@ bool I2cDevConnection::ReadBlock(uint16_t address, uint8_t reg, uint8_t* buffer,
   i2c_smbus_ioctl_data request{I2C_SMBUS_READ, reg, I2C_SMBUS_I2C_BLOCK_DATA, &block};
   if (system->Smbus(fd, request) != 0) return Failed("reading", address);
   if (block.block[0] != count) {
-    DebugLog("reading at address 0x%02X gave %u bytes instead of %u", address, block.block[0], count);
+    char text[80];
+    std::snprintf(text, sizeof text, "reading at address 0x%02X gave %u bytes instead of %u", address, block.block[0],
+                  count);
+    NoteFailure(WIRELINK_CAUSE_KERNEL_REFUSED, 0, text);
     return false;
   }
   std::memcpy(buffer, block.block + 1, count);
@@ -198,6 +230,7 @@ bool I2cDevConnection::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, u
     }
   }
   pause(kPauseMs);  // a read ends with the same pause as on the parallel port
+  if (!ok) NoteWhere(address, reg, 0, 0, 0);
   return ok;
 }
 

@@ -5,8 +5,10 @@
 #include <linux/ppdev.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "../CallFailure.h"
 #include "../DebugLog.h"
 #include "HoraluxHardware.h"
 
@@ -40,25 +42,30 @@ bool PpdevDriver::Attach(uint16_t base) {
   }
   discovery::KernelPort port;
   if (!discovery::FindKernelPort(*system, base, port)) {
-    DebugLog("no parallel port at 0x%X in %s", static_cast<unsigned>(base), discovery::kParportProc);
+    char text[128];
+    std::snprintf(text, sizeof text, "no parallel port at 0x%X in %s", static_cast<unsigned>(base),
+                  discovery::kParportProc);
+    NoteFailure(WIRELINK_CAUSE_NO_SUCH_PORT, 0, text);
     return false;
   }
   const std::string device = port.Device();
   // PPCLAIM would wait for as long as the holder keeps the port. A claim
   // taken between this look and ours still makes us wait.
   if (port.Claimed()) {
-    DebugLog("%s is in use by %s", device.c_str(), port.holder.c_str());
+    NoteFailure(WIRELINK_CAUSE_PORT_BUSY, EBUSY, device + " is in use by " + port.holder);
     return false;
   }
   const int fd = system->Open(device);
   if (fd < 0) {
-    DebugLog("cannot open %s: %s", device.c_str(), std::strerror(errno));
+    const int error = errno;
+    NoteFailure(OpenCause(error), error, "cannot open " + device + ": " + std::strerror(error));
     return false;
   }
   // The claim is held for as long as a connection uses the port, so no other
   // driver of the port can change the lines between two bus steps.
   if (system->Ioctl(fd, PPCLAIM, nullptr) != 0) {
-    DebugLog("cannot claim %s: %s", device.c_str(), std::strerror(errno));
+    const int error = errno;
+    NoteFailure(OpenCause(error), error, "cannot claim " + device + ": " + std::strerror(error));
     system->Close(fd);
     return false;
   }

@@ -1,6 +1,9 @@
 #include "SimDriver.h"
 
+#include <cstdio>
 #include <string>
+
+#include "../CallFailure.h"
 
 #include "../DebugLog.h"
 #include "HoraluxHardware.h"
@@ -8,12 +11,16 @@
 
 namespace wirelink {
 
-std::unique_ptr<PortDriver> SimDriver::FromEnvironment() {
+std::unique_ptr<PortDriver> SimDriver::FromOptions(const discovery::LinkOptions& options) {
   std::string error;
+  const auto lookup = [&options](const char* name) -> const char* {
+    const auto found = options.sim.find(name);
+    return found == options.sim.end() ? nullptr : found->second.c_str();
+  };
   sim::Bench* bench =
-      sim::ProcessBench(error, [](const std::string& message) { DebugLog("sim: %s", message.c_str()); });
+      sim::ProcessBench(lookup, error, [](const std::string& message) { DebugLog("sim: %s", message.c_str()); });
   if (bench == nullptr) {
-    DebugLog("the simulated bench cannot start: %s", error.c_str());
+    NoteFailure(WIRELINK_CAUSE_BAD_OPTION, 0, "the simulated bench cannot start: " + error);
     return nullptr;
   }
   return std::make_unique<SimDriver>(*bench);
@@ -21,7 +28,9 @@ std::unique_ptr<PortDriver> SimDriver::FromEnvironment() {
 
 bool SimDriver::Attach(uint16_t base) {
   if (!bench.HasPort(base)) {
-    DebugLog("the simulated bench has no port at 0x%X (it has 0x378, 0x278 and 0x3BC)", static_cast<unsigned>(base));
+    char text[96];
+    std::snprintf(text, sizeof text, "the simulated bench has no port at 0x%X", static_cast<unsigned>(base));
+    NoteFailure(WIRELINK_CAUSE_NO_SUCH_PORT, 0, text);
     return false;
   }
   usersByBase[base] += 1;
@@ -51,7 +60,10 @@ bool SimDriver::Read(uint16_t address, uint8_t& value) {
 
 bool SimDriver::Write(uint16_t address, uint8_t value) {
   if (!Reaches(address)) return false;
-  return bench.PortWrite(address, value);
+  std::string notSaved;
+  if (bench.PortWrite(address, value, &notSaved)) return true;
+  if (!notSaved.empty()) NoteFailure(WIRELINK_CAUSE_STATE_NOT_SAVED, 0, notSaved);
+  return false;
 }
 
 }  // namespace wirelink

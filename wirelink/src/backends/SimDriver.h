@@ -1,6 +1,7 @@
-// The simulated bench as a port back-end: one bench per process, shared by
-// every connection, configured from the WIRELINK_SIM_* variables. When the
-// last connection closes, the bench completes its trace and saves its state.
+// The simulated bench as a port back-end: one bench for each configuration
+// (the options' bench settings), shared by every connection of that
+// configuration in the process. When the last connection closes, the bench
+// completes its trace and saves its state.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "../PortDriver.h"
+#include "LinkOptions.h"
 
 namespace sim {
 class Bench;
@@ -17,8 +19,9 @@ namespace wirelink {
 
 class SimDriver : public PortDriver {
  public:
-  // Null when the configuration is malformed (said on stderr with WIRELINK_DEBUG=1).
-  static std::unique_ptr<PortDriver> FromEnvironment();
+  // Null, with the cause noted, when the settings are malformed or a file
+  // they name cannot be set up.
+  static std::unique_ptr<PortDriver> FromOptions(const discovery::LinkOptions& options);
 
   explicit SimDriver(sim::Bench& bench) : bench(bench) {}
 

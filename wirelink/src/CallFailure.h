@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Why the call under way failed, noted where it happened. Each library call
+// has one record on its own thread (a progress callback that calls the
+// library for another port gets a record of its own and gives the outer one
+// back). The first cause noted is the call's cause: what follows it (a STOP
+// that fails after a refused byte) is a consequence and changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wirelink.h"
+
+namespace wirelink {
+
+struct FailureRecord {
+  WirelinkCause cause = WIRELINK_CAUSE_NONE;
+  int systemError = 0;
+  int address = -1;  // 7-bit
+  int reg = -1;
+  uint32_t byteIndex = 0;  // 1-based, in the call
+  uint32_t byteCount = 0;
+  uint32_t written = 0;
+  bool isWrite = false;
+  int firstRegister = -1;  // of the call
+  std::string detail;      // what the place that failed said, for the sentence
+};
+
+// The record of this thread's call, for the life of the object.
+class CallScope {
+ public:
+  CallScope();
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+  FailureRecord& Record() { return record_; }
+
+ private:
+  FailureRecord record_;
+  FailureRecord* outer_;
+};
+
+// Notes a cause for the call under way (nothing outside a call), unless one
+// is noted already; logs it with WIRELINK_DEBUG=1.
+void NoteFailure(WirelinkCause cause, int systemError, const std::string& detail);
+// The cause of a device that did not open with errno error: no permission,
+// no such device, busy, or another failure to open.
+WirelinkCause OpenCause(int error);
+
+// The call's record, or null outside a call.
+FailureRecord* CurrentFailure();
+
+// The one sentence for a person: what happened and where.
+std::string FailureSentence(const FailureRecord& record);
+
+// Copies the record into the caller's structure, as far as its size reaches;
+// nothing when failure is null or its size is 0.
+void FillFailure(const FailureRecord& record, int32_t result, WirelinkFailure* failure);
+
+}  // namespace wirelink
