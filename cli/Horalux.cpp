@@ -223,7 +223,12 @@ int Main(int argc, char** argv) {
   // Choices that contradict each other open nothing. The variables only fill
   // in what the user did not choose, and only what belongs to the back-end
   // in force, so they add no contradiction of their own.
-  if (std::string problem = discovery::OptionsProblem(LinkOf(options), options.portChosen); !problem.empty()) {
+  // A WIRELINK_BACKEND the library does not know is not the command line's
+  // fault: the open says so.
+  const discovery::LinkOptions link = LinkOf(options);
+  const bool environmentsBackend = options.backend.empty() && link.ChosenBackend() == nullptr;
+  if (std::string problem = discovery::OptionsProblem(link, options.portChosen);
+      !problem.empty() && !environmentsBackend) {
     if (!options.trace.empty() && problem.rfind("WIRELINK_SIM_TRACE", 0) == 0) {
       problem = "--trace" + problem.substr(std::strlen("WIRELINK_SIM_TRACE"));
     }

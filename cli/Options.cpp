@@ -105,7 +105,7 @@ int Fail(int code, const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
   std::fprintf(stderr, "Error: %s\n", message);
-  if (g_jsonErrors) {
+  if (g_jsonErrors && code != kExitUsage) {  // a usage error is the command line's, said on stderr
     std::string json = "{\"error\":" + chipops::JsonText(message);
     if (g_failureNoted && g_failure.cause != WIRELINK_CAUSE_NONE) {
       const auto number = [](long value) { return value < 0 ? std::string("null") : std::to_string(value); };

@@ -56,7 +56,8 @@ int ParseByte(const std::string& text, uint8_t& value);
 discovery::LinkOptions LinkOf(const CommonOptions& options);
 
 // Prints "Error: " and the formatted text and a newline on stderr; returns
-// code. With JSON errors on, also one object on stdout:
+// code. With JSON errors on, a failure that is no usage error also prints
+// one object on stdout:
 // {"error": TEXT, "cause": NAME, "register": N, "written": N, "errno": N},
 // the last four from the failure noted since the last Fail (null without).
 int Fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -52,10 +52,10 @@ void PrintJson(const std::vector<chipops::PortInfo>& ports) {
 
 }  // namespace
 
-int RunPorts(const CommonOptions&, const Arguments& args) {
+int RunPorts(const CommonOptions& options, const Arguments& args) {
   bool json = false;
   if (int exitCode = kExitOk; !TakeJsonOnly("ports", kPortsHelp, args, json, exitCode)) return exitCode;
-  const chipops::SystemView system = chipops::HostSystem();
+  const chipops::SystemView system = chipops::ChosenSystem(chipops::HostSystem(), LinkOf(options));
   std::string problem;
   const std::vector<chipops::PortInfo> ports = chipops::ListPorts(system, problem);
   if (!problem.empty()) {

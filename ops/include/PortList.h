@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "LinkOptions.h"
+
 namespace chipops {
 
 struct PortInfo {
@@ -32,6 +34,10 @@ struct SystemView {
 
 // The real environment and file system.
 SystemView HostSystem();
+
+// The system as a connection's options see it: the back-end and the bench's
+// settings they choose stand in place of the environment's variables.
+SystemView ChosenSystem(const SystemView& system, const discovery::LinkOptions& options);
 
 // The ports: the kernel's in the order of their names, otherwise the legacy
 // bases first in the order the tools offer them (378, 3BC, 278). The i2c-dev

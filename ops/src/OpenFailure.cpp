@@ -21,21 +21,6 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
-// The system as the options see it: the back-end and the bench's port they
-// choose in place of the environment's.
-SystemView ChosenSystem(const SystemView& system, const discovery::LinkOptions& options) {
-  SystemView chosen = system;
-  chosen.variable = [options](const std::string& name) -> std::string {
-    if (name == discovery::kBackendVariable) {
-      const discovery::BackendInfo* backend = options.ChosenBackend();
-      return backend != nullptr ? backend->name : options.backend;
-    }
-    const auto found = options.sim.find(name);
-    return found != options.sim.end() ? found->second : std::string();
-  };
-  return chosen;
-}
-
 // Which ports there are, for a port that is not there.
 std::string PortsHint(const SystemView& system, const discovery::BackendInfo& backend) {
   std::vector<std::string> present;
@@ -49,7 +34,7 @@ std::string PortsHint(const SystemView& system, const discovery::BackendInfo& ba
       return present.empty() ? std::string("the kernel lists no parallel port")
                              : "the kernel has " + Listed(present);
     case discovery::Backend::kSim:
-      return "the simulated bench has " + Listed(present);
+      return "it has " + Listed(present);
     default:
       return {};
   }

@@ -76,6 +76,19 @@ std::vector<PortInfo> BenchPorts(const SystemView& system, std::string& problem)
 
 }  // namespace
 
+SystemView ChosenSystem(const SystemView& system, const discovery::LinkOptions& options) {
+  SystemView chosen = system;
+  chosen.variable = [options](const std::string& name) -> std::string {
+    if (name == discovery::kBackendVariable) {
+      const discovery::BackendInfo* backend = options.ChosenBackend();
+      return backend != nullptr ? backend->name : options.backend;
+    }
+    const auto found = options.sim.find(name);
+    return found != options.sim.end() ? found->second : std::string();
+  };
+  return chosen;
+}
+
 SystemView HostSystem() {
   SystemView system;
   system.variable = [](const std::string& name) {

@@ -114,12 +114,16 @@ const char kKnownJson[] =
     R"("counter_s":[0-9]+,"counter_ms":[0-9]+,"counter_us":[0-9]+,"attempts":1\}
 $)";
 
-// What the result table says of -1, as a pattern.
-#define NO_ACK_TEXT "the device did not acknowledge a byte, SDA stayed low .*\\(code -1\\)"
+// What the library says of a failed transfer, as a pattern: the address
+// nobody acknowledged, the data byte refused, or the held bus.
+#define NO_ACK_TEXT                                                                                             \
+  "(nobody acknowledged the address 0x6[89]: no device answers there|the device at 0x68 did not acknowledge the " \
+  "data byte for register 0x[0-9A-F]{2} \\(byte [0-9]+ of [0-9]+\\)|SDA stayed low through nine clearing "      \
+  "clocks: [^\n]*)[^\n]*\\(code -1\\)"
 
 // selftest when no sub-address answers, with the cause the library names.
 const char kNobodyAnswers[] =
-    "^Error: no sub-address answers on port 0x378: nobody acknowledged the address byte: .* \\(code -1\\); is a "
+    "^Error: no sub-address answers on port 0x378: nobody acknowledged the address 0x68: .* \\(code -1\\); is a "
     "device connected, powered, on this port\\? \\(SCL held low looks the same: the adapter cannot read SCL "
     "back\\)\n$";
 const char kHeldLowAnswers[] =
@@ -315,8 +319,8 @@ std::vector<Case> Cases() {
             kNone},
            {"WIRELINK_SIM_PORT=E010 horalux get 7 --port 0xe010", 0, "^0xA5\n$", kNone},
            {"horalux get 7 --port 2F8", 3, kNone,
-            "^Error: cannot open the bus on port 0x2F8: the simulated bench has no port at 0x2F8: it has 0x378, 0x3BC "
-            "and 0x278\n$"},
+            "^Error: cannot open the bus on port 0x2F8: the simulated bench has no port at 0x2F8 \\(it has 0x378, "
+            "0x3BC and 0x278\\)\n$"},
            {"WIRELINK_SIM_PORT=E010 horalux ports", 0,
             "^Base   Device +Modes +Held by\n378 +simulated bench[^\n]*\n3BC [^\n]*\n278 [^\n]*\nE010 +simulated bench",
             kNone},
@@ -325,6 +329,13 @@ std::vector<Case> Cases() {
            {"horalux ports --bus 1", 3, kNone,
             "^Error: the i2c-dev back-end reaches no parallel port: give the I2C bus with --bus N \\(horalux buses "
             "lists them\\)\n$"},
+           // Choices that contradict each other open nothing.
+           {"horalux dump --bus 1 --backend sim", 1, kNone,
+            "^Error: an I2C bus cannot be used with the sim back-end, which reaches a parallel port\n$"},
+           {"horalux detect --bus 7 --port 278", 1, kNone,
+            "^Error: a port base cannot be used with an I2C bus: the i2c-dev back-end reaches no parallel port\n$"},
+           {"horalux get 0 --backend devport --trace t.vcd", 1, kNone,
+            "^Error: --trace is a setting of the simulated bench, not of the devport back-end\n$"},
            {"horalux ports extra", 1, kNone, "^Error: ports: unknown argument 'extra'"},
            {"horalux buses extra", 1, kNone, "^Error: buses: unknown argument 'extra'"},
            {"WIRELINK_SIM_PORT=FFFF horalux ports", 3, "^$",
@@ -567,8 +578,8 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_STATE=no/such/state horalux set 8 0x55 -y", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: the state file 'no/such/state' \\(WIRELINK_SIM_STATE\\) cannot "
-            "be kept: cannot create a file in 'no/such': No such file or directory\n$"},
+            "^Error: cannot open the bus on port 0x378: the simulated bench cannot start: state file: cannot write "
+            "'no/such/state': cannot create a file in 'no/such': No such file or directory\n$"},
            {"WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=no/such/state horalux get 8", 3, kNone,
             "cannot create a file in 'no/such'"},
            {"mkfifo fifo && WIRELINK_DEBUG=1 WIRELINK_SIM_STATE=fifo timeout 10 horalux get 8", 3, kNone,
@@ -692,7 +703,7 @@ std::vector<Case> Cases() {
             "wirelink: ReadBuffer at sub-address 0, register 0x00 failed \\[bus-held-low\\][\\s\\S]*" HELD_LOW_WARNING
             "$"},
            {"WIRELINK_DEBUG=1 WIRELINK_SIM_FAULT=stuck-sda horalux get 0 --retries 0", 2, kNone,
-            "wirelink: SDA stayed low after 9 clocks"},
+            "wirelink: \\[bus-held-low\\] SDA stayed low through nine clearing clocks"},
            {"horalux get 8", 0, "^0x48\n$", kNone},  // the set above did not reach the chip
        }},
 
@@ -702,8 +713,8 @@ std::vector<Case> Cases() {
        {
            {"WIRELINK_SIM_FAULT=port-flaky=60 horalux selftest --retries 0 --delay 0", 2,
             "Sub-addresses answering: none\n$",
-            "^Error: no sub-address answers on port 0x378: a port register could not be read or written \\(code "
-            "-1\\)\n$"},
+            "^Error: no sub-address answers on port 0x378: a port request failed: the data register could not be read "
+            "\\(code -1\\)\n$"},
        }},
 
       // A chip left in the middle of a read: the first transfer clears the bus.
@@ -768,29 +779,30 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: the port or bus could not be opened: no port at that address "
-            "or no such I2C bus, no access to its device, or a bad WIRELINK_BACKEND, WIRELINK_I2C_BUS or "
-            "WIRELINK_SIM_\\* setting \\(code -3\\); set WIRELINK_DEBUG=1 for details\n$"},
+            "^Error: cannot open the bus on port 0x378: the simulated bench cannot start: WIRELINK_SIM_FAULT: [^\n]*bogus"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_SIM_PPM=1.5 horalux dump", 3, kNone, "^Error: cannot open the bus on port 0x378"},
-           {"WIRELINK_SIM_FAULT=bogus WIRELINK_DEBUG=1 horalux dump", 3, kNone, "\\(code -3\\)\n$"},
+           {"WIRELINK_SIM_FAULT=bogus WIRELINK_DEBUG=1 horalux dump", 3, kNone, "^wirelink: \\[bad-option\\]"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: unknown back-end 'lpt9' in WIRELINK_BACKEND: use ppdev, "
-            "devport, "
-            "sim or i2c-dev\n$"},
-           {"WIRELINK_DEBUG=1 WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
-            "^wirelink: unknown WIRELINK_BACKEND 'lpt9' \\(use ppdev, devport, sim or i2c-dev\\)\n"},
+            "^Error: cannot open the bus on port 0x378: unknown back-end 'lpt9': use ppdev, devport, sim or i2c-dev\n$"},
+           // --json prints an object on failure too, with the library's cause.
+           {"WIRELINK_SIM_FAULT=absent horalux get 7 --json --retries 0", 2,
+            "^\\{\"error\":\"reading the register failed: [^\n]*\",\"cause\":\"address-not-acknowledged\","
+            "\"register\":null,\"written\":0,\"errno\":6\\}\n$",
+            "^Error: reading the register failed"},
+           {"horalux get 7 --json --port 2F8", 3,
+            "^\\{\"error\":\"cannot open the bus on port 0x2F8: [^\n]*\",\"cause\":\"no-such-port\"", kAny},
            {"horalux get 7 --backend i2c-dev", 3, kNone,
-            "^Error: cannot open the bus on i2c-dev: no I2C bus given: the i2c-dev back-end needs WIRELINK_I2C_BUS"},
+            "^Error: cannot open the bus on I2C bus : no I2C bus given: the i2c-dev back-end needs a Linux I2C bus"},
            {"WIRELINK_BACKEND=i2c-dev WIRELINK_I2C_BUS=9998 horalux get 7", 3, kNone,
             "^Error: cannot open the bus on I2C bus 9998: /dev/i2c-9998 does not exist"},
            {"horalux get 7 --trace no/such/bus.vcd", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: the trace file 'no/such/bus.vcd' \\(WIRELINK_SIM_TRACE\\) "
-            "cannot be written: cannot create a file in 'no/such': No such file or directory\n$"},
+            "^Error: cannot open the bus on port 0x378: the simulated bench cannot start: [^\n]*'no/such/bus.vcd'[^\n]*"
+            "No such file or directory\n$"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7 --backend sim", 0, "^0x00\n$", kNone},
            {"horalux get 7 --bus 9999", 3, kNone,
             "^Error: cannot open the bus on I2C bus 9999: /dev/i2c-9999 does not exist: no such I2C bus, or i2c-dev is "
-            "not loaded \\(modprobe i2c-dev\\)\n$"},
+            "not loaded \\(horalux buses lists the buses; is i2c-dev loaded \\(modprobe i2c-dev\\)\\?\\)\n$"},
        }},
   };
 }

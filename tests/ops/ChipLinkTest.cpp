@@ -46,13 +46,20 @@ int32_t WIRELINK_CALL FakeSendByte(BusHandle handle, int32_t sub, int32_t reg, u
   return Next(gScript->sends);
 }
 
-int32_t WIRELINK_CALL FakeSendBuffer(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
-                                     ProgressCallback callback, int32_t user) {
+// The library's write: one byte is how the register-by-register writes
+// send, more is a block; a refused block says how many bytes it stored.
+int32_t WIRELINK_CALL FakeWrite(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
+                                ProgressCallback, int32_t, WirelinkFailure* failure) {
+  if (count == 1) return FakeSendByte(handle, sub, reg, data[0]);
   gScript->log.push_back("block h" + std::to_string(reinterpret_cast<intptr_t>(handle)) + " s" + std::to_string(sub) +
                          " r" + std::to_string(reg) + " n" + std::to_string(count) + " v" + std::to_string(data[0]));
-  const uint32_t taken = gScript->blockResult == WIRELINK_SUCCESS ? count : gScript->blockTaken;
-  for (uint32_t i = 1; i <= taken && callback != nullptr; ++i) callback(i, count, user);
+  failure->written = gScript->blockResult == WIRELINK_SUCCESS ? count : gScript->blockTaken;
   return gScript->blockResult;
+}
+
+int32_t WIRELINK_CALL FakeRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
+                               ProgressCallback callback, int32_t user, WirelinkFailure*) {
+  return FakeReadBuffer(handle, sub, reg, buffer, count, callback, user);
 }
 
 // The front end's settings; each question is logged. retries may change
@@ -90,9 +97,8 @@ class ChipLinkTest : public ::testing::Test {
  protected:
   ChipLinkTest() {
     gScript = &script;
-    entry.ReadBuffer = FakeReadBuffer;
-    entry.SendByte = FakeSendByte;
-    entry.SendBuffer = FakeSendBuffer;
+    entry.Read = FakeRead;
+    entry.Write = FakeWrite;
   }
   ~ChipLinkTest() override { gScript = nullptr; }
 

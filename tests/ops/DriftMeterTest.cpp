@@ -113,6 +113,11 @@ int32_t WIRELINK_CALL FakeReadBuffer(BusHandle, int32_t, int32_t reg, uint8_t* b
   return WIRELINK_SUCCESS;
 }
 
+int32_t WIRELINK_CALL FakeRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
+                               ProgressCallback callback, int32_t user, WirelinkFailure*) {
+  return FakeReadBuffer(handle, sub, reg, buffer, count, callback, user);
+}
+
 class FakeLink : public chipops::LinkSettings, public chipops::SystemClocks {
  public:
   BusHandle Handle() override { return reinterpret_cast<BusHandle>(intptr_t{1}); }
@@ -151,7 +156,7 @@ struct Fixture {
   chipops::EntryPoints entry;
   Fixture() {
     gChip = &chip;
-    entry.ReadBuffer = FakeReadBuffer;
+    entry.Read = FakeRead;
   }
   ~Fixture() { gChip = nullptr; }
 };

@@ -46,7 +46,7 @@ TEST(OpenFailure, TheLibrarysCauseWithTheHintOnlyAFrontEndCanAdd) {
        "no parallel port at 0x378",
        "no parallel port at 0x378 (the kernel has parport0 at 0x278 and parport1 at 0xE010)"},
       {"sim", {{"WIRELINK_SIM_PORT", "E010"}}, {}, WIRELINK_CAUSE_NO_SUCH_PORT, "the simulated bench has no port at 0x100",
-       "the simulated bench has no port at 0x100 (the simulated bench has 0x378, 0x3BC, 0x278 and 0xE010)"},
+       "the simulated bench has no port at 0x100 (it has 0x378, 0x3BC, 0x278 and 0xE010)"},
       {"ppdev", {}, {}, WIRELINK_CAUSE_NO_PERMISSION, "no permission to open /dev/parport0",
        "no permission to open /dev/parport0 (add the user to group lp and log in again)"},
       {"devport", {}, {}, WIRELINK_CAUSE_NO_PERMISSION, "cannot open /dev/port: Permission denied",

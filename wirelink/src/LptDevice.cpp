@@ -1,5 +1,6 @@
 #include "LptDevice.h"
 
+#include <string>
 #include <utility>
 
 #include "BusClock.h"
@@ -97,7 +98,7 @@ void LptDevice::PortFailed(const char* what) {
     DebugLog("%s in the middle of a transaction: it is ended with a STOP and fails", what);
   }
   portFailed = true;
-  Fail(WIRELINK_CAUSE_PORT_REQUEST_FAILED, what);
+  Fail(WIRELINK_CAUSE_PORT_REQUEST_FAILED, (std::string("a port request failed: ") + what).c_str());
 }
 
 // The first cause of a transfer is the one kept: what followed it (a port
