@@ -3,12 +3,9 @@
 #include <optional>
 
 #include <QApplication>
-#include <QFile>
 #include <QStringList>
 #include <QtGlobal>
 
-#include "Backends.h"
-#include "I2cBuses.h"
 #include "uCommandLine.h"
 #include "uFonts.h"
 #include "uMainForm.h"
@@ -38,19 +35,6 @@ int main(int argc, char* argv[]) {
   std::optional<TMessagesToStderr> messagesToStderr;
   if (!options.screenshotFile.isEmpty()) {
     messagesToStderr.emplace();
-  }
-  if (!options.traceFile.isEmpty()) {
-    qputenv("WIRELINK_SIM_TRACE", QFile::encodeName(options.traceFile));
-  }
-  // Set here, before any thread of the program's or Qt's runs; the settings
-  // dialog chooses this bus when it is made.
-  if (!options.backend.isEmpty()) {
-    qputenv(discovery::kBackendVariable, options.backend.toLocal8Bit());
-  }
-  if (!options.i2cBus.isEmpty()) {
-    qputenv(discovery::kI2cBusVariable, QFile::encodeName(options.i2cBus));
-  }
-  if (!options.screenshotFile.isEmpty()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
 
@@ -63,8 +47,9 @@ int main(int argc, char* argv[]) {
   RegisterFonts();
 
   // The windows, then the message loop until the main window closes; the
-  // windows go in reverse order and the library is released last.
-  const TProgram program;
+  // windows go in reverse order and the library is released last. The
+  // settings dialog opens the bus with the choices made here.
+  const TProgram program(QString(), options.link);
   if (messagesToStderr) {
     // A picture of a failed read (or of settings that were not kept) is
     // still saved, but a script must learn of the failure.

@@ -2,10 +2,11 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include "Backends.h"
 #include "HoraluxHardware.h"
-#include "I2cBuses.h"
+#include "I2cBusPath.h"
 
 const char ProgramVersion[] = HORALUX_VERSION_TEXT;
 
@@ -21,13 +22,12 @@ QString HelpText() {
       "  --backend NAME      How the bus library reaches the port: ppdev (the kernel's\n"
       "                      parallel-port device, the default), devport (/dev/port),\n"
       "                      sim (the simulated bench) or i2c-dev (a Linux I2C bus,\n"
-      "                      with --bus). Sets WIRELINK_BACKEND.\n"
+      "                      with --bus).\n"
       "  --bus N             The chip on the Linux I2C bus /dev/i2c-N (or the device's\n"
-      "                      path) instead of a parallel port: the settings choose\n"
-      "                      that bus. Sets WIRELINK_BACKEND=i2c-dev and\n"
-      "                      WIRELINK_I2C_BUS.\n"
+      "                      path) instead of a parallel port, reached through\n"
+      "                      i2c-dev: the settings choose that bus.\n"
       "  --trace FILE        Write the simulated bench's bus wires to FILE as a VCD\n"
-      "                      trace that PulseView opens. Sets WIRELINK_SIM_TRACE.\n"
+      "                      trace that PulseView opens (sim only).\n"
       "  --screenshot FILE   Read the chip once (Refresh All), save a picture of the\n"
       "                      main window to FILE (PNG) and exit. Needs no display;\n"
       "                      messages go to stderr instead of boxes. Exits with 1\n"
@@ -39,10 +39,13 @@ QString HelpText() {
       "configuration folder (~/.config/horalux_demo/), whoever runs it, and so does\n"
       "a program whose folder cannot be written. The library libwirelink.so is\n"
       "looked for beside the program first, then through the system's library\n"
-      "search.\n");
+      "search.\n"
+      "\n"
+      "What these options leave open comes from the variables WIRELINK_BACKEND,\n"
+      "WIRELINK_I2C_BUS and WIRELINK_SIM_*, read each time the bus is opened.\n");
 }
 
-TCommandLine ParseCommandLine(const QStringList& arguments) {
+TCommandLine ParseCommandLine(const QStringList& arguments, const discovery::LinkOptions& defaults) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -76,30 +79,31 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty()) {
     return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   }
-  const QString i2cDev = QString::fromLatin1(discovery::BackendName(discovery::Backend::kI2cDev));
+  discovery::LinkOptions& link = result.options.link;
+  const char* const i2cDev = discovery::BackendName(discovery::Backend::kI2cDev);
   if (parser.isSet(backend)) {
-    result.options.backend = parser.value(backend);
-    if (!discovery::FindBackend(result.options.backend.toStdString())) {
-      return usage(QString::fromStdString(discovery::BackendOptionProblem()));
-    }
+    link.backend = parser.value(backend).toStdString();
   }
   if (parser.isSet(bus)) {
-    result.options.i2cBus = QString::fromStdString(discovery::I2cBusPath(parser.value(bus).toStdString()));
-    if (result.options.i2cBus.isEmpty()) {
+    link.i2cBus = discovery::I2cBusPath(QFile::encodeName(parser.value(bus)).toStdString());
+    if (link.i2cBus.empty()) {
       return usage(QStringLiteral("--bus must be %1").arg(QLatin1String(discovery::kI2cBusExpected)));
     }
-    if (!result.options.backend.isEmpty() && result.options.backend != i2cDev) {
-      return usage(QStringLiteral("--bus names a Linux I2C bus, which back-end %1 does not reach (use %2)")
-                       .arg(result.options.backend, i2cDev));
-    }
-    result.options.backend = i2cDev;
-  } else if (result.options.backend == i2cDev) {
-    return usage(QStringLiteral("--backend %1 needs --bus N: the Linux I2C bus /dev/i2c-N").arg(i2cDev));
+  } else if (link.backend == i2cDev) {
+    return usage(QStringLiteral("--backend %1 needs --bus N: the Linux I2C bus /dev/i2c-N").arg(QLatin1String(i2cDev)));
   }
   if (parser.isSet(trace)) {
-    result.options.traceFile = parser.value(trace);
-    if (result.options.traceFile.isEmpty()) {
+    if (parser.value(trace).isEmpty()) {
       return usage(QStringLiteral("--trace needs a file name"));
+    }
+    link.sim["WIRELINK_SIM_TRACE"] = QFile::encodeName(parser.value(trace)).toStdString();
+  }
+  // The choices as they will be opened, a back-end left open taken from the
+  // variables: a bus or a trace must suit that back-end.
+  if (!link.backend.empty() || !link.i2cBus.empty() || !link.sim.empty()) {
+    const std::string problem = discovery::OptionsProblem(discovery::WithDefaults(link, defaults));
+    if (!problem.empty()) {
+      return usage(QString::fromStdString(problem));
     }
   }
   if (parser.isSet(screenshot)) {

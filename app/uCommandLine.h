@@ -8,11 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "LinkOptions.h"
+
 struct TProgramOptions {
-  QString backend;         // ppdev, devport, sim or i2c-dev; empty: the environment decides
-  QString i2cBus;          // with i2c-dev: the bus's device ("/dev/i2c-1"); never without it
+  // What the user chose of the connection: the back-end (ppdev, devport, sim
+  // or i2c-dev), the bus's device ("/dev/i2c-1") and the bench's trace file
+  // (sim["WIRELINK_SIM_TRACE"]); what is not chosen stays empty, for the
+  // WIRELINK_* variables to give when the connection is opened.
+  discovery::LinkOptions link;
   QString screenshotFile;  // empty: run with the windows shown
-  QString traceFile;       // the simulated bench's VCD trace; empty: the environment decides
 };
 
 struct TCommandLine {
@@ -26,8 +30,11 @@ struct TCommandLine {
   QString text;
 };
 
-// arguments as the program got them, its own name first.
-TCommandLine ParseCommandLine(const QStringList& arguments);
+// arguments as the program got them, its own name first. Choices that can't
+// be opened together once defaults (the WIRELINK_* variables) complete them
+// are a usage error, in the words the library would use.
+TCommandLine ParseCommandLine(const QStringList& arguments,
+                              const discovery::LinkOptions& defaults = discovery::VariablesAsOptions());
 
 // The text of --help.
 QString HelpText();

@@ -27,6 +27,7 @@
 #include "uSettingsLink.h"
 #include "uSettingsForm.h"
 #include "uWirelink.h"
+#include "wirelink_results.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -47,6 +48,17 @@ void SetTimerEnabled(QTimer* timer, bool enabled) {
   } else {
     timer->stop();
   }
+}
+
+// Why a transfer failed as the library said it, for beneath the message
+// that tells of the failure; empty when it gave no cause.
+QString CauseText(const WirelinkFailure& failure) {
+  if (failure.cause == WIRELINK_CAUSE_NONE) {
+    return QString();
+  }
+  const qsizetype length = static_cast<qsizetype>(qstrnlen(failure.text, sizeof failure.text));
+  return length > 0 ? QString::fromLocal8Bit(failure.text, length)
+                    : QString::fromLatin1(WirelinkCauseText(static_cast<WirelinkCause>(failure.cause)));
 }
 
 void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0)); }
@@ -247,7 +259,8 @@ void TfrmMain::btnRefreshAllClick() {
   EnsureImage(true);
   const TGridRepaint gridRepaint(grdHex);
   if (ReadWithRetries(0, FImage->data(), RegisterCount) != uwirelink::BusSuccess) {
-    MessageDlg(QStringLiteral("Read failed. Is device connected?"), TMsgDlgType::mtWarning);
+    MessageDlg(QStringLiteral("Read failed. Is device connected?"), TMsgDlgType::mtWarning,
+               CauseText(Link().LastFailure()));
     return;
   }
   SetRamRead(true);
@@ -277,7 +290,7 @@ void TfrmMain::ReadTime(ClockRecord& record) {
 
 void TfrmMain::ShowTimeRead(std::int32_t result, ClockRecord& record) {
   if (result != uwirelink::BusSuccess) {
-    MessageDlg(QStringLiteral("Read time failed."), TMsgDlgType::mtWarning);
+    MessageDlg(QStringLiteral("Read time failed."), TMsgDlgType::mtWarning, CauseText(Link().LastFailure()));
     return;
   }
   // The date fields come from whatever the image holds.
@@ -292,7 +305,7 @@ void TfrmMain::ReadDate(ClockRecord& record) {
 
 void TfrmMain::ShowDateRead(std::int32_t result, ClockRecord& record) {
   if (result != uwirelink::BusSuccess) {
-    MessageDlg(QStringLiteral("Read date failed."), TMsgDlgType::mtWarning);
+    MessageDlg(QStringLiteral("Read date failed."), TMsgDlgType::mtWarning, CauseText(Link().LastFailure()));
     return;
   }
   DecodeClock(*FImage, record);
@@ -304,7 +317,7 @@ void TfrmMain::ReadNvram() {
   SetRamRead(false);
   const TGridRepaint gridRepaint(grdHex);
   if (ReadWithRetries(RamFirst, FImage->data() + RamFirst, HORALUX_RAM_SIZE) != uwirelink::BusSuccess) {
-    MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning);
+    MessageDlg(QStringLiteral("Read NVRAM failed."), TMsgDlgType::mtWarning, CauseText(Link().LastFailure()));
     return;
   }
   SetRamRead(true);
@@ -365,7 +378,8 @@ void TfrmMain::EncodeEdits(RegisterImage& image) {
 bool TfrmMain::WriteClockRegisters(int first, int last, std::int32_t& readResult) {
   const chipops::WriteOutcome outcome = Link().WriteRegisters(*FImage, first, last);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
-    MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", outcome.failedRegister), TMsgDlgType::mtError);
+    MessageDlg(QString::asprintf("Error writing at address: 0x%.02X.", outcome.failedRegister), TMsgDlgType::mtError,
+               CauseText(outcome.failure));
     return false;
   }
   readResult = outcome.result;
@@ -415,9 +429,9 @@ void TfrmMain::btnWriteNVRAMClick() {
     Abort();
   }
   // The whole RAM in one write of the library's groups, then read back.
-  if (Link().SendBlock(RamFirst, FImage->data() + RamFirst, HORALUX_RAM_SIZE).stage !=
-      chipops::WriteOutcome::Stage::kDone) {
-    MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError);
+  const chipops::WriteOutcome outcome = Link().SendBlock(RamFirst, FImage->data() + RamFirst, HORALUX_RAM_SIZE);
+  if (outcome.stage != chipops::WriteOutcome::Stage::kDone) {
+    MessageDlg(QStringLiteral("Write NVRAM failed."), TMsgDlgType::mtError, CauseText(outcome.failure));
     return;
   }
   ReadNvram();
@@ -441,8 +455,10 @@ void TfrmMain::btnWriteSelectedClick() {
   }
   // One register in its own transaction, as the time and date go; the RAM
   // is read back after it.
-  if (Link().SendRegisters(*FImage, address, address).stage != chipops::WriteOutcome::Stage::kDone) {
-    MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError);
+  const chipops::WriteOutcome outcome = Link().SendRegisters(*FImage, address, address);
+  if (outcome.stage != chipops::WriteOutcome::Stage::kDone) {
+    MessageDlg(QString::asprintf("Error writing at address 0x%.02X.", address), TMsgDlgType::mtError,
+               CauseText(outcome.failure));
     return;
   }
   ReadNvram();

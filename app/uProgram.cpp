@@ -5,11 +5,11 @@
 #include "uSettingsForm.h"
 #include "uWirelink.h"
 
-TProgram::TProgram(const QString& iniFileName) {
+TProgram::TProgram(const QString& iniFileName, const discovery::LinkOptions& choices) {
   // The first window made is the one whose closing ends the program.
   FMain = std::make_unique<TfrmMain>();
   frmMain = FMain.get();
-  FSettings = std::make_unique<TfrmSettings>(nullptr, iniFileName);
+  FSettings = std::make_unique<TfrmSettings>(nullptr, iniFileName, choices);
   frmSettings = FSettings.get();
   FSchematic = std::make_unique<TfrmSchematic>();
   frmSchematic = FSchematic.get();

@@ -22,6 +22,8 @@
 
 #include <QString>
 
+#include "LinkOptions.h"
+
 class TfrmMain;
 class TfrmSettings;
 class TfrmSchematic;
@@ -29,7 +31,9 @@ class TfrmSchematic;
 class TProgram {
  public:
   // iniFileName: the settings file; empty means the one beside the program.
-  explicit TProgram(const QString& iniFileName = QString());
+  // choices: what the command line chose of the connection (uCommandLine.h),
+  // for the settings dialog.
+  explicit TProgram(const QString& iniFileName = QString(), const discovery::LinkOptions& choices = {});
   ~TProgram();
 
   TProgram(const TProgram&) = delete;

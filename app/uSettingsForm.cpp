@@ -68,11 +68,17 @@ QString BusText(const QString& device, const QString& adapter) {
   return adapter.isEmpty() ? text : text + QStringLiteral(": ") + adapter;
 }
 
+// What the program was started on: its choices, completed from the
+// variables as they are now.
+discovery::LinkOptions StartOptions(const discovery::LinkOptions& choices) {
+  return discovery::WithDefaults(choices, discovery::VariablesAsOptions());
+}
+
 // Adds every port the back-end reaches that the list does not hold yet (a PCI
 // Express card's, say), after the legacy bases already in it, in their
 // upper-case hexadecimal form, so the settings file keeps its format.
-void AddOtherPorts(QComboBox* list) {
-  for (const chipops::PortInfo& port : chipops::ListPorts(chipops::HostSystem())) {
+void AddOtherPorts(QComboBox* list, const discovery::LinkOptions& options) {
+  for (const chipops::PortInfo& port : chipops::ListPorts(chipops::ChosenSystem(chipops::HostSystem(), options))) {
     const QString text = QString::fromStdString(chipops::PortText(port.base));
     if (list->findText(text, Qt::MatchFixedString) < 0) list->addItem(text);
   }
@@ -109,9 +115,10 @@ QSlider* NewTrackBar(QWidget* parent, const char* name, const QRect& geometry, c
 
 }  // namespace
 
-TfrmSettings::TfrmSettings(QWidget* parent, const QString& iniFileName)
+TfrmSettings::TfrmSettings(QWidget* parent, const QString& iniFileName, const discovery::LinkOptions& choices)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      FChoices(choices) {
   CreateControls();
   FormCreate(iniFileName);
 }
@@ -141,7 +148,7 @@ void TfrmSettings::CreateControls() {
   for (const unsigned base : std::initializer_list<unsigned> HORALUX_PORT_BASES) {
     cbPorts->addItem(QString::number(base, 16).toUpper());
   }
-  AddOtherPorts(cbPorts);
+  AddOtherPorts(cbPorts, StartOptions(FChoices));
   cbPorts->setCurrentIndex(0);
   cbPorts->setAccessibleName(GroupBox1->title());
   lblPortNotFound = NewLabel(this, "lblPortNotFound", QString(), {16, 70});
@@ -219,14 +226,14 @@ void TfrmSettings::CreateControls() {
 }
 
 void TfrmSettings::FormCreate(const QString& iniFileName) {
-  FStartBackend = qgetenv(discovery::kBackendVariable);
-  FStartI2cBus = qgetenv(discovery::kI2cBusVariable);
   FIniFile = std::make_unique<TIniFile>(iniFileName.isEmpty() ? DefaultIniFileName() : iniFileName);
   LoadSettings();
   // A bus the program was started on (--bus, or the two variables) is the
   // choice now, over the file's.
-  if (FStartBackend == discovery::BackendName(discovery::Backend::kI2cDev) && !FStartI2cBus.isEmpty()) {
-    SelectI2cBus(QFile::decodeName(FStartI2cBus));
+  const discovery::LinkOptions start = StartOptions(FChoices);
+  const discovery::BackendInfo* backend = start.ChosenBackend();
+  if (backend != nullptr && !backend->parallelPort && !start.i2cBus.empty()) {
+    SelectI2cBus(QFile::decodeName(start.i2cBus.c_str()));
   }
   // After every start the file holds the settings in force in their
   // normal form: list texts in the list's letter case, numbers in range.
@@ -363,7 +370,7 @@ void TfrmSettings::Connect() {
   if (port == 0) {
     Abort();
   }
-  UseChosenBackend();
+  const discovery::LinkOptions options = OpenOptions(port);
   uwirelink::LoadLibraryBinding();
   if (!uwirelink::LibraryLoaded()) {
     MessageDlg(QStringLiteral("The required library \"%1\" could not be loaded!")
@@ -373,13 +380,39 @@ void TfrmSettings::Connect() {
   }
   // The library leaves the handle null when it fails, so the next Connect
   // starts afresh.
-  const std::int32_t opened = uwirelink::Initialize(static_cast<std::uint16_t>(port), &FBusHandle);
+  const WirelinkOptions view = options.View();
+  WirelinkFailure failure = chipops::NoFailure();
+  const std::int32_t opened = uwirelink::EntryPoints().Open(&view, &FBusHandle, &failure);
   if (opened != uwirelink::BusSuccess) {
     FBusHandle = nullptr;
     MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError,
-               QString::fromStdString(chipops::OpenFailureText(static_cast<std::uint16_t>(port), opened)));
+               QString::fromStdString(chipops::OpenFailureText(options, failure)));
     Abort();
   }
+}
+
+discovery::LinkOptions TfrmSettings::OpenOptions(int port) const {
+  const char* const i2cDev = discovery::BackendName(discovery::Backend::kI2cDev);
+  discovery::LinkOptions chosen;
+  const QString bus = GetI2cBus();
+  if (!bus.isEmpty()) {
+    chosen.backend = i2cDev;
+    chosen.i2cBus = QFile::encodeName(bus).toStdString();
+  } else {
+    // Started on a bus, now on a port: the back-end is left to the variables.
+    if (FChoices.backend != i2cDev) chosen.backend = FChoices.backend;
+    chosen.portBase = static_cast<std::uint32_t>(port);
+    chosen.sim = FChoices.sim;
+  }
+  discovery::LinkOptions options = discovery::WithDefaults(chosen, discovery::VariablesAsOptions());
+  const discovery::BackendInfo* backend = options.ChosenBackend();
+  if (bus.isEmpty() && backend != nullptr && !backend->parallelPort) {
+    // The variables name a bus, but a port is chosen here: the default
+    // back-end reaches it.
+    options.backend = discovery::kDefaultBackend.name;
+    options.i2cBus.clear();
+  }
+  return options;
 }
 
 void TfrmSettings::Disconnect() {
@@ -393,40 +426,6 @@ void TfrmSettings::Disconnect() {
   } clear{FBusHandle};
   if (uwirelink::UnInitialize) {
     uwirelink::UnInitialize(&FBusHandle);
-  }
-}
-
-namespace {
-
-// Changes a variable only when its value differs; null unsets it.
-void SetVariable(const char* name, const QByteArray& value) {
-  if (value.isNull()) {
-    if (qEnvironmentVariableIsSet(name)) qunsetenv(name);
-  } else if (!qEnvironmentVariableIsSet(name) || qgetenv(name) != value) {
-    qputenv(name, value);
-  }
-}
-
-}  // namespace
-
-void TfrmSettings::UseChosenBackend() {
-  // The library reads the two variables when it opens a connection, and no
-  // other way tells it the bus. Setting a variable races with any thread
-  // reading the environment, so they are set only here: no connection of
-  // the program is open (Connect runs only then), every library call is
-  // made from this, the GUI thread, and the program starts no thread of its
-  // own. Qt's threads read the environment under the same lock qputenv takes.
-  const QByteArray i2cDev = discovery::BackendName(discovery::Backend::kI2cDev);
-  const QString bus = GetI2cBus();
-  if (!bus.isEmpty()) {
-    SetVariable(discovery::kBackendVariable, i2cDev);
-    SetVariable(discovery::kI2cBusVariable, QFile::encodeName(bus));
-  } else if (FStartBackend == i2cDev) {
-    // Started on a bus, now on a port: the default back-end reaches it.
-    SetVariable(discovery::kBackendVariable, QByteArray());
-  } else {
-    SetVariable(discovery::kBackendVariable, FStartBackend);
-    SetVariable(discovery::kI2cBusVariable, FStartI2cBus);
   }
 }
 

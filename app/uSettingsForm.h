@@ -21,11 +21,11 @@
 
 #include <memory>
 
-#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include "LinkOptions.h"
 #include "wirelink.h"
 
 class QComboBox;
@@ -44,8 +44,11 @@ class TfrmSettings : public QDialog {
 
  public:
   // iniFileName: the settings file; empty means the default
-  // (DefaultIniFileName).
-  explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString());
+  // (DefaultIniFileName). choices: what the program was started with (its
+  // command line): the back-end, a bus, the bench's settings; a bus among
+  // them is chosen over the file's.
+  explicit TfrmSettings(QWidget* parent = nullptr, const QString& iniFileName = QString(),
+                        const discovery::LinkOptions& choices = {});
   ~TfrmSettings() override;
 
   TfrmSettings(const TfrmSettings&) = delete;
@@ -86,9 +89,11 @@ class TfrmSettings : public QDialog {
   // fails, after which the caller carries on.
   void SaveSettings();
 
-  // Opens the bus connection unless one is open; see GetHandle. With an I2C
-  // bus chosen the library is told to reach it through i2c-dev, else through
-  // the back-end the program was started with.
+  // Opens the bus connection unless one is open; see GetHandle. It opens the
+  // I2C bus chosen here through i2c-dev, else the port chosen here through
+  // the back-end the program was started with; what neither gives comes from
+  // the WIRELINK_* variables as they are then. The options go to the library
+  // as they are: the process environment is never changed.
   void Connect();
 
   // Closes the bus connection if one is open.
@@ -129,7 +134,7 @@ class TfrmSettings : public QDialog {
   void SelectPort(const QString& stored);
   void ShowPortState();
   void SelectI2cBus(const QString& stored);
-  void UseChosenBackend();
+  discovery::LinkOptions OpenOptions(int port) const;
   void trkDelayChange();
   void trkRetryCountChange();
 
@@ -151,10 +156,8 @@ class TfrmSettings : public QDialog {
 
   std::unique_ptr<TIniFile> FIniFile;
   QStringList FPortsNotFound;  // cards' bases from the file that the system did not list
-  // WIRELINK_BACKEND and WIRELINK_I2C_BUS as the program started (null when
-  // unset): the back-end a parallel port is reached through.
-  QByteArray FStartBackend;
-  QByteArray FStartI2cBus;
+  // What the program was started with, as given to the constructor.
+  discovery::LinkOptions FChoices;
   BusHandle FBusHandle = nullptr;  // null while no connection is open
 };
 

@@ -27,7 +27,7 @@ Q_LOGGING_CATEGORY(lcBinding, "horalux.wirelink", QtWarningMsg)
 bool gLoaded = false;
 ModuleHandle gHandle = nullptr;
 
-// The eight entry points, all null while no library is loaded.
+// The twelve entry points, all null while no library is loaded.
 chipops::EntryPoints gEntry;
 
 QString gProgramFolder;  // empty: the program's own folder
@@ -138,7 +138,7 @@ ModuleHandle OpenLibrary() {
 
 void ClearEntryPoints() { gEntry = chipops::EntryPoints{}; }
 
-// Looks the exports up in the order of the interface; true when all eight are there.
+// Looks the exports up in the order of the interface; true when all twelve are there.
 bool BindEntryPoints(ModuleHandle handle) {
   gEntry.Initialize = FindExport<InitializeFn>(handle, "Initialize");
   gEntry.UnInitialize = FindExport<UnInitializeFn>(handle, "UnInitialize");
@@ -148,8 +148,13 @@ bool BindEntryPoints(ModuleHandle handle) {
   gEntry.ReadWord = FindExport<ReadWordFn>(handle, "ReadWord");
   gEntry.SendBuffer = FindExport<SendBufferFn>(handle, "SendBuffer");
   gEntry.ReadBuffer = FindExport<ReadBufferFn>(handle, "ReadBuffer");
+  gEntry.OptionsInit = FindExport<WirelinkOptionsInitFn>(handle, "WirelinkOptionsInit");
+  gEntry.Open = FindExport<WirelinkOpenFn>(handle, "WirelinkOpen");
+  gEntry.Write = FindExport<WirelinkWriteFn>(handle, "WirelinkWrite");
+  gEntry.Read = FindExport<WirelinkReadFn>(handle, "WirelinkRead");
   return gEntry.Initialize && gEntry.UnInitialize && gEntry.SendByte && gEntry.ReadByte && gEntry.SendWord &&
-         gEntry.ReadWord && gEntry.SendBuffer && gEntry.ReadBuffer;
+         gEntry.ReadWord && gEntry.SendBuffer && gEntry.ReadBuffer && gEntry.OptionsInit && gEntry.Open &&
+         gEntry.Write && gEntry.Read;
 }
 
 void ExitStep() { UnloadLibraryBinding(); }
@@ -181,7 +186,7 @@ void LoadLibraryBinding() {
     return;
   }
   if (!BindEntryPoints(handle)) {
-    qCDebug(lcBinding) << "refused: the library lacks one of the eight exports";
+    qCDebug(lcBinding) << "refused: the library lacks one of the twelve exports";
     ClearEntryPoints();
     CloseLibrary(handle);
     return;

@@ -1,19 +1,26 @@
 // uWirelink: run-time binding of the bus library.
 //
 // The program never links libwirelink. This module loads it by file name,
-// looks its eight exports up by name and keeps their addresses in the entry
-// points below, through which every other module calls the library:
+// looks its twelve exports up by name (the eight of the original interface
+// and the explicit four: WirelinkOptionsInit, WirelinkOpen, WirelinkWrite,
+// WirelinkRead) and keeps their addresses in the entry points below, through
+// which every other module calls the library. The program opens, reads and
+// writes through the explicit four only, so that the options it opens with
+// are its own and every failure comes with its cause:
 //
+//     const WirelinkOptions view = options.View();  // a discovery::LinkOptions
+//     WirelinkFailure failure = chipops::NoFailure();
 //     BusHandle handle = nullptr;
-//     if (uwirelink::Initialize(0x378, &handle) == uwirelink::BusSuccess) ...
+//     if (uwirelink::EntryPoints().Open(&view, &handle, &failure) != uwirelink::BusSuccess) ...
 //
 // Where the library is looked for, in this order (never the working folder):
 //   1. the program's own folder, by absolute path;
 //   2. the system's standard search for the versioned name (libwirelink.so.1;
 //      on Windows the System32 folder).
 // The first file that loads is the one used. A library that lacks any of the
-// eight exports is refused: it is released again and the binding stays not
-// loaded, so the entry points are either all set or all null.
+// twelve exports (one older than the explicit interface, say) is refused: it
+// is released again and the binding stays not loaded, so the entry points
+// are either all set or all null.
 //
 // A failed load shows nothing and may be repeated any number of times (the
 // settings dialog retries before each connection and tells the user); the
@@ -46,8 +53,8 @@ inline constexpr char LibraryFileName[] = "libwirelink.so";
 // a dlopen() handle elsewhere).
 using ModuleHandle = void*;
 
-// Entry points, null until a load succeeds. Read-only views of the module's
-// own variables; call through them directly.
+// The eight original entry points, null until a load succeeds. Read-only
+// views of the module's own variables; call through them directly.
 extern InitializeFn const& Initialize;
 extern UnInitializeFn const& UnInitialize;
 extern SendByteFn const& SendByte;
@@ -57,8 +64,8 @@ extern ReadWordFn const& ReadWord;
 extern SendBufferFn const& SendBuffer;
 extern ReadBufferFn const& ReadBuffer;
 
-// The same eight as one table, for the chip's operations (ChipLink.h). It
-// follows every load and unload.
+// All twelve as one table, for the chip's operations (ChipLink.h) and for
+// opening a connection (its Open). It follows every load and unload.
 const chipops::EntryPoints& EntryPoints();
 
 // True once a load has succeeded (false again only after UnloadLibraryBinding).
@@ -67,7 +74,7 @@ bool LibraryLoaded();
 // The handle of the loaded library, null when none is loaded.
 ModuleHandle LibraryHandle();
 
-// Loads the library and binds the eight exports unless that has already
+// Loads the library and binds the twelve exports unless that has already
 // happened. The outcome is LibraryLoaded(). Shows no message.
 void LoadLibraryBinding();
 

@@ -33,7 +33,7 @@ TICK_SLACK_S = 1.5
 class Report:
     def __init__(self, options: argparse.Namespace) -> None:
         self.record: Dict[str, Any] = {
-            "port": f"{options.port:X}",
+            "port": f"{options.port:X}" if options.port is not None else None,
             "sub": options.sub,
             "backend": options.backend,
             "bus": options.bus,
@@ -99,7 +99,7 @@ def run(options: argparse.Namespace, report: Report) -> None:
 
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description="Production test of one board's Horalux clock chip.")
-    parser.add_argument("--port", type=lambda text: int(text, 16), default=0x378, help="port base, hex (378)")
+    parser.add_argument("--port", type=lambda text: int(text, 16), default=None, help="port base, hex (378)")
     parser.add_argument("--sub", type=int, default=0, help="sub-address 0-7 (0)")
     parser.add_argument("--backend", choices=["ppdev", "devport", "sim", "i2c-dev"], help="WIRELINK_BACKEND")
     parser.add_argument("--bus", help="Linux I2C bus number or path instead of the port")

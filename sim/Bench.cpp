@@ -328,8 +328,8 @@ void Bench::Debug(const std::string& message) const {
 Bench* ProcessBench(const EnvironmentLookup& lookup, std::string& error, const DebugHook& debug) {
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<Bench>> benches;
-  static const char* const kSettings[] = {"WIRELINK_SIM_SUBADDRESS", "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
-                                          "WIRELINK_SIM_PPM",        "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE",
+  static const char* const kSettings[] = {"WIRELINK_SIM_SUBADDRESS",   "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
+                                          "WIRELINK_SIM_PPM",          "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE",
                                           "WIRELINK_SIM_TRACE_STEP_NS"};
   std::string key;
   for (const char* name : kSettings) {

@@ -25,10 +25,10 @@ struct EntryPoints {
 };
 
 // The table of a program that links the library.
-#define CHIPOPS_LINKED_ENTRY_POINTS                                                                            \
-  {                                                                                                            \
+#define CHIPOPS_LINKED_ENTRY_POINTS                                                                           \
+  {                                                                                                           \
     ::Initialize, ::UnInitialize, ::SendByte, ::ReadByte, ::SendWord, ::ReadWord, ::SendBuffer, ::ReadBuffer, \
-        ::WirelinkOptionsInit, ::WirelinkOpen, ::WirelinkWrite, ::WirelinkRead                                 \
+        ::WirelinkOptionsInit, ::WirelinkOpen, ::WirelinkWrite, ::WirelinkRead                                \
   }
 
 }  // namespace chipops

@@ -31,8 +31,7 @@ std::string PortsHint(const SystemView& system, const discovery::BackendInfo& ba
   }
   switch (backend.backend) {
     case discovery::Backend::kPpdev:
-      return present.empty() ? std::string("the kernel lists no parallel port")
-                             : "the kernel has " + Listed(present);
+      return present.empty() ? std::string("the kernel lists no parallel port") : "the kernel has " + Listed(present);
     case discovery::Backend::kSim:
       return "it has " + Listed(present);
     default:

@@ -83,6 +83,7 @@ SystemView ChosenSystem(const SystemView& system, const discovery::LinkOptions& 
       const discovery::BackendInfo* backend = options.ChosenBackend();
       return backend != nullptr ? backend->name : options.backend;
     }
+    if (name == discovery::kI2cBusVariable) return options.i2cBus;
     const auto found = options.sim.find(name);
     return found != options.sim.end() ? found->second : std::string();
   };

@@ -7,9 +7,10 @@
 Every call goes through the wirelink library and the chip's shared
 operations: the read retries, the register-by-register clock writes with
 their checks and read-back, the dump record of ``horalux dump --json``.
-Failures raise horalux.Error (BusError, PortError); arguments out of range
-raise ValueError before anything is sent. Long calls release the GIL, so
-threads may share the package; a Chip runs one call at a time.
+Failures raise horalux.Error; BusError and PortError are OSErrors too, with
+the errno of the kernel's I2C drivers and the library's cause. Arguments out
+of range raise ValueError before anything is sent. Long calls release the
+GIL, so threads may share the package; a Chip runs one call at a time.
 """
 
 from __future__ import annotations
@@ -18,7 +19,7 @@ import dataclasses
 import datetime
 import json
 from types import TracebackType
-from typing import Any, Callable, Dict, List, Optional, Type, Union
+from typing import Any, Callable, Dict, List, Mapping, Optional, Type, Union
 
 from . import _horalux
 from ._errors import BusError, Error, PortError
@@ -89,25 +90,36 @@ def buses() -> List[Bus]:
 
 
 def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
-    port: int = _horalux.DEFAULT_PORT,
+    port: Optional[int] = None,
     sub: int = 0,
     backend: Optional[str] = None,
     bus: Union[int, str, None] = None,
     retries: int = _horalux.DEFAULT_RETRIES,
     delay_ms: int = _horalux.DEFAULT_DELAY_MS,
+    bench: Optional[Mapping[str, Union[str, int]]] = None,
 ) -> Chip:
     """Opens the chip at sub-address sub on a parallel port, or on Linux I2C bus ``bus``.
 
-    backend is one of ppdev, devport, sim and i2c-dev (default: WIRELINK_BACKEND,
-    else ppdev); bus=N uses /dev/i2c-N through i2c-dev (a path works too).
-    retries and delay_ms: how often a failed read is tried again (0-50) and the
-    pause after each failure (0-100 ms). Raises PortError when the port or bus
-    cannot be opened, ValueError for an option out of range.
+    port is the parallel port's base (default 0x378). backend is one of
+    ppdev, devport, sim and i2c-dev (default: WIRELINK_BACKEND, else ppdev);
+    bus=N uses /dev/i2c-N through i2c-dev (a path works too). retries and
+    delay_ms: how often a failed read is tried again (0-50) and the pause
+    after each failure (0-100 ms). bench sets the simulated bench (sim only)
+    by the names of its WIRELINK_SIM_* variables without the prefix, e.g.
+    ``{"fault": "absent", "ppm": 10000, "state": "chip.state"}``.
+
+    What the call leaves out comes from the WIRELINK_* variables as they are
+    at this open; the package reads them and never sets them. Raises
+    PortError when the port or bus cannot be opened, ValueError for an
+    option out of range or choices that contradict each other (a bus with a
+    port or with a back-end of a parallel port, an unknown back-end, bench
+    settings off the bench), before anything is opened.
     """
     if isinstance(bus, bool) or (isinstance(bus, int) and bus < 0):
         raise ValueError("bus must be a Linux I2C bus number N (for /dev/i2c-N) or its device path")
     bus_text = None if bus is None else str(bus)
-    return Chip(_horalux.Connection(port, sub, backend, bus_text, retries, delay_ms))
+    settings = {name: str(value) for name, value in (bench or {}).items()}
+    return Chip(_horalux.Connection(port, sub, backend, bus_text, retries, delay_ms, settings))
 
 
 def _datetime(fields: Any) -> datetime.datetime:
@@ -136,7 +148,7 @@ class Chip:
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"
-        return f"<horalux.Chip port=0x{self._connection.port:X} sub={self._connection.sub} {state}>"
+        return f"<horalux.Chip on {self._connection.place} sub={self._connection.sub} {state}>"
 
     def close(self) -> None:
         """Closes the connection; closing again does nothing. A closed chip raises Error."""

@@ -1,31 +1,72 @@
 """The package's exceptions; the compiled module raises them by name."""
 
+from __future__ import annotations
+
+import os
+from errno import EIO
+from typing import Optional
+
 
 class Error(Exception):
     """Every failure of the package that is not a bad argument (ValueError)."""
 
 
-class BusError(Error):
+class _SystemFailure(Error, OSError):
+    """A failure of the bus or the port: also an OSError, whose errno is the
+    one the kernel's I2C drivers give for the same cause. str() is the
+    message alone, without OSError's "[Errno N]"."""
+
+    def __init__(self, message: str, errno: int) -> None:
+        super().__init__(message)
+        self.errno = errno
+        self.strerror = os.strerror(errno)
+
+    def __str__(self) -> str:
+        return str(self.args[0])
+
+
+class BusError(_SystemFailure):
     """A transfer failed on the bus.
 
-    code is the library's result code (-1: the device did not acknowledge, or
-    the bus is held), 0 when the bus worked but the chip read back otherwise
-    than written; written is how many bytes of a write the chip took before
-    it failed.
+    cause is the library's name for why: "address-not-acknowledged" (errno
+    ENXIO: no device answers), "data-not-acknowledged" (EIO: the device
+    refused a byte), "bus-held-low" (ETIMEDOUT), "port-request-failed",
+    "state-not-saved" and the rest of the library's list; None when the bus
+    worked but the chip read back otherwise than written (errno EIO).
+    register is the register whose byte failed, None when the failure came
+    before any (an address nobody acknowledged, a held bus); written is how
+    many bytes of a write the chip took before it failed; code is the
+    library's result code (-1, or 0 when the chip read back otherwise).
     """
 
-    def __init__(self, message: str, code: int, written: int = 0) -> None:
-        super().__init__(message)
+    def __init__(
+        self,
+        message: str,
+        code: int,
+        written: int = 0,
+        cause: Optional[str] = None,
+        errno: int = EIO,
+        register: Optional[int] = None,
+    ) -> None:
+        super().__init__(message, errno)
         self.code = code
         self.written = written
+        self.cause = cause
+        self.register = register
 
 
-class PortError(Error):
-    """The port or bus could not be opened; code is the library's result."""
+class PortError(_SystemFailure):
+    """The port or bus could not be opened.
 
-    def __init__(self, message: str, code: int) -> None:
-        super().__init__(message)
+    cause is the library's name for why ("no-such-port": errno ENODEV,
+    "no-permission": EACCES, "port-busy": EBUSY, ...); errno is the system's
+    own where it gave one; code is the library's result.
+    """
+
+    def __init__(self, message: str, code: int, cause: Optional[str] = None, errno: int = EIO) -> None:
+        super().__init__(message, errno)
         self.code = code
+        self.cause = cause
 
 
 for _error in (Error, BusError, PortError):

@@ -1,56 +1,40 @@
 #include "Connection.h"
 
-#include <stdlib.h>
-
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "Backends.h"
 #include "ChipTexts.h"
 #include "ClockWrite.h"
 #include "Failures.h"
 #include "HoraluxHardware.h"
-#include "I2cBusPath.h"
 #include "OpenFailure.h"
+#include "Probe.h"
 #include "wirelink_results.h"
 
 namespace horaluxpy {
 namespace {
 
-// The library takes its back-end from the environment at Initialize. An
-// open that names one sets the variables for its Initialize alone and puts
-// them back, under one lock, so opens in other threads see their own.
-std::mutex& EnvironmentLock() {
-  static std::mutex lock;
-  return lock;
+constexpr char kSimPrefix[] = "WIRELINK_SIM_";
+
+// A bench setting's short name, as open(bench=...) takes it: the variable's
+// name without its prefix, in lower case ("WIRELINK_SIM_FAULT": "fault").
+std::string BenchName(const char* variable) {
+  std::string name(variable + sizeof kSimPrefix - 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (!value) return;
-    const char* old = getenv(name);
-    if (old != nullptr) old_ = old;
-    setenv(name, value->c_str(), 1);
-    set_ = true;
+// The variable of a short name, or null for one the bench does not have.
+const char* BenchVariable(const std::string& name) {
+  for (const discovery::SimSetting& setting : discovery::kSimSettings) {
+    if (BenchName(setting.variable) == name) return setting.variable;
   }
-  ~ScopedVariable() {
-    if (!set_) return;
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-  bool set_ = false;
-};
+  return nullptr;
+}
 
 // "0-50"
 std::string RangeText(const chipops::SettingRange& range) {
@@ -66,13 +50,12 @@ std::string Hex2(int value) {
 }  // namespace
 
 const chipops::EntryPoints& Library() {
-  static const chipops::EntryPoints entry = {::Initialize, ::UnInitialize, ::SendByte,   ::ReadByte,
-                                             ::SendWord,   ::ReadWord,     ::SendBuffer, ::ReadBuffer};
+  static const chipops::EntryPoints entry = CHIPOPS_LINKED_ENTRY_POINTS;
   return entry;
 }
 
 void CheckOptions(const OpenOptions& options) {
-  if (!HoraluxPortBaseUsable(options.port)) {
+  if (options.port && !HoraluxPortBaseUsable(*options.port)) {
     char text[96];
     std::snprintf(text, sizeof text, "port must be a port base 0x%X-0x%X (0x378, 0x3BC, 0x278 or a card's)",
                   HORALUX_PORT_BASE_FIRST, HORALUX_PORT_BASE_LAST);
@@ -88,31 +71,44 @@ void CheckOptions(const OpenOptions& options) {
     throw ArgumentFailure("delay_ms must be milliseconds between read attempts (" +
                           RangeText(chipops::kReadDelayRangeMs) + ")");
   }
+  for (const auto& setting : options.bench) {
+    if (BenchVariable(setting.first) != nullptr) continue;
+    std::string names;
+    for (const discovery::SimSetting& known : discovery::kSimSettings) {
+      names += (names.empty() ? "" : ", ") + BenchName(known.variable);
+    }
+    throw ArgumentFailure("unknown bench setting '" + setting.first + "': use " + names);
+  }
 }
 
-Connection::Connection(const OpenOptions& options) : options_(options), link_(Library(), *this) {
-  CheckOptions(options_);
-  int32_t opened = WIRELINK_SUCCESS;
-  std::string cause;
-  {
-    std::lock_guard<std::mutex> lock(EnvironmentLock());
-    const std::optional<std::string> backend =
-        options_.bus ? std::optional<std::string>(discovery::BackendName(discovery::Backend::kI2cDev))
-                     : options_.backend;
-    ScopedVariable backendVariable(discovery::kBackendVariable, backend);
-    ScopedVariable busVariable(discovery::kI2cBusVariable, options_.bus);
-    opened = ::Initialize(options_.port, &handle_);
-    // Looked for while the variables are still those the open had.
-    if (opened != WIRELINK_SUCCESS) cause = chipops::OpenFailureText(static_cast<uint16_t>(options_.port), opened);
-  }
-  if (opened != WIRELINK_SUCCESS) {
-    char where[64];
-    if (options_.bus) {
-      std::snprintf(where, sizeof where, "I2C bus %s", options_.bus->c_str());
-    } else {
-      std::snprintf(where, sizeof where, "port 0x%X", static_cast<unsigned>(options_.port));
+discovery::LinkOptions LinkFor(const OpenOptions& options) {
+  CheckOptions(options);
+  discovery::LinkOptions chosen;
+  chosen.backend = options.backend.value_or("");
+  chosen.portBase = options.PortBase();
+  chosen.i2cBus = options.bus.value_or("");
+  for (const auto& setting : options.bench) chosen.sim[BenchVariable(setting.first)] = setting.second;
+  // Read afresh at every open, and never set: the variables are only the
+  // defaults of what the call left out.
+  const discovery::LinkOptions link = discovery::WithDefaults(chosen, discovery::VariablesAsOptions());
+  std::string problem = discovery::OptionsProblem(link, options.port.has_value());
+  if (!problem.empty()) {
+    if (chosen.backend.empty() && chosen.i2cBus.empty() && !link.backend.empty()) {
+      problem += std::string(" (the back-end of ") + discovery::kBackendVariable + ")";
     }
-    throw PortFailure(std::string("cannot open the bus on ") + where + ": " + cause, opened);
+    throw ArgumentFailure(problem);
+  }
+  return link;
+}
+
+Connection::Connection(const OpenOptions& options, discovery::LinkOptions link)
+    : options_(options), linkOptions_(std::move(link)), link_(Library(), *this) {
+  const WirelinkOptions view = linkOptions_.View();
+  WirelinkFailure failure = chipops::NoFailure();
+  const int32_t opened = Library().Open(&view, &handle_, &failure);
+  if (opened != WIRELINK_SUCCESS) {
+    throw PortFailure("cannot open the bus on " + PlaceText() + ": " + chipops::OpenFailureText(linkOptions_, failure),
+                      opened, failure);
   }
 }
 
@@ -120,7 +116,7 @@ Connection::~Connection() { Close(); }
 
 void Connection::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
-  ::UnInitialize(&handle_);
+  Library().UnInitialize(&handle_);
 }
 
 bool Connection::Closed() {
@@ -134,28 +130,18 @@ void Connection::CheckOpen() const {
 
 void Connection::Pause(int delayMs) { std::this_thread::sleep_for(std::chrono::milliseconds(delayMs)); }
 
-std::string Connection::DeviceText() const {
-  char text[96];
-  if (options_.bus) {
-    std::snprintf(text, sizeof text, "the device at 0x%02X on I2C bus %s", HoraluxBusAddress(options_.sub),
-                  options_.bus->c_str());
-  } else {
-    std::snprintf(text, sizeof text, "the device at 0x%02X on port 0x%X", HoraluxBusAddress(options_.sub),
-                  static_cast<unsigned>(options_.port));
-  }
-  return text;
-}
+std::string Connection::PlaceText() const { return chipops::PlaceText(linkOptions_); }
 
 std::vector<uint8_t> Connection::ReadLocked(int first, int count, const char* what) {
   CheckOpen();
   std::vector<uint8_t> data(static_cast<size_t>(count));
   const int32_t read = link_.ReadWithRetries(first, data.data(), static_cast<uint32_t>(count));
   if (read != WIRELINK_SUCCESS) {
-    const int attempts = options_.retries + 1;
-    throw BusFailure(std::string(what) + " failed: no answer from " + DeviceText() + " after " +
-                         std::to_string(attempts) + (attempts == 1 ? " attempt" : " attempts") + ": " +
-                         WirelinkResultText(read) + " (code " + std::to_string(read) + ")",
-                     read);
+    const int attempts = link_.LastAttempts();
+    const WirelinkFailure& failure = link_.LastFailure();
+    throw BusFailure(std::string(what) + " failed on " + PlaceText() + " after " + std::to_string(attempts) +
+                         (attempts == 1 ? " attempt" : " attempts") + ": " + FailureText(failure),
+                     read, failure);
   }
   return data;
 }
@@ -185,15 +171,10 @@ void Connection::WriteLocked(int first, const std::vector<uint8_t>& data) {
   CheckOpen();
   const chipops::WriteOutcome outcome = link_.SendBlock(first, data.data(), static_cast<uint32_t>(data.size()));
   if (outcome.stage != chipops::WriteOutcome::Stage::kDone) {
-    const int32_t sent = outcome.result;
-    const int taken = outcome.failedRegister - first;
-    std::string message = "writing at address " + Hex2(outcome.failedRegister) + " failed: " + DeviceText() +
-                          " did not acknowledge: " + WirelinkResultText(sent) + " (code " + std::to_string(sent) + ")";
-    if (taken > 0) {
-      message +=
-          "; the registers before it (" + Hex2(first) + "-" + Hex2(outcome.failedRegister - 1) + ") were written";
-    }
-    throw BusFailure(message, sent, taken);
+    // The library's sentence says which bytes went in.
+    throw BusFailure("writing at address " + Hex2(outcome.failedRegister) + " failed on " + PlaceText() + ": " +
+                         FailureText(outcome.failure),
+                     outcome.result, outcome.failure, static_cast<int>(outcome.failure.written));
   }
 }
 
@@ -215,23 +196,29 @@ udevice::ClockRecord Connection::SetClock(chipops::ClockInput input, bool hours1
   CheckOpen();
   const chipops::ClockWriteResult written = chipops::WriteClock(link_, input);
   const chipops::WriteOutcome& outcome = written.outcome;
-  const std::string code = " (code " + std::to_string(outcome.result) + ")";
+  const WirelinkCause cause = static_cast<WirelinkCause>(outcome.failure.cause);
   if (outcome.stage == chipops::WriteOutcome::Stage::kSendRefused) {
+    // One register a transaction: the library's sentence speaks of that one
+    // byte alone, so the cause's text, and what went in before it, from here.
     const int before = outcome.failedRegister - udevice::RegSeconds;
-    throw BusFailure("writing at address " + Hex2(outcome.failedRegister) + " failed: " + DeviceText() +
-                         " did not acknowledge" + code + (before == 0 ? "" : "; the registers before it were written"),
-                     outcome.result, before);
+    throw BusFailure("writing at address " + Hex2(outcome.failedRegister) + " failed on " + PlaceText() + ": " +
+                         WirelinkCauseText(cause) +
+                         (before == 0   ? "; nothing was written"
+                          : before == 1 ? "; the register before it (" + Hex2(udevice::RegSeconds) + ") was written"
+                                        : "; the registers before it (" + Hex2(udevice::RegSeconds) + "-" +
+                                              Hex2(outcome.failedRegister - 1) + ") were written"),
+                     outcome.result, outcome.failure, before);
   }
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
-    throw BusFailure("reading the time and date back failed: no answer from " + DeviceText() + code, outcome.result,
-                     udevice::RegYear - udevice::RegSeconds + 1);
+    throw BusFailure("reading the time and date back failed on " + PlaceText() + ": " + FailureText(outcome.failure),
+                     outcome.result, outcome.failure, udevice::RegYear - udevice::RegSeconds + 1);
   }
   if (!written.matches) {
     throw BusFailure("the clock reads back " + chipops::ClockText(written.readBack) + " (day of week " +
                          std::to_string(written.readBack.WeekDay) + ") after writing " +
                          chipops::ClockText(written.written) + " (day of week " +
                          std::to_string(written.written.WeekDay) + ")",
-                     WIRELINK_SUCCESS, udevice::RegYear - udevice::RegSeconds + 1);
+                     udevice::RegYear - udevice::RegSeconds + 1);
   }
   return written.readBack;
 }
@@ -263,7 +250,7 @@ void Connection::WriteRam(const std::vector<uint8_t>& data) {
                          " bytes differ, the first at register " + Hex2(udevice::RamFirst + first) + " (wrote " +
                          Hex2(data[static_cast<size_t>(first)]) + ", chip " + Hex2(back[static_cast<size_t>(first)]) +
                          ")",
-                     WIRELINK_SUCCESS, static_cast<int>(kRamSize));
+                     static_cast<int>(kRamSize));
   }
 }
 
@@ -279,10 +266,10 @@ udevice::RegisterImage Connection::ReadAll(int* attempts) {
 std::vector<int> Connection::Detect() {
   std::lock_guard<std::mutex> lock(mutex_);
   CheckOpen();
+  const chipops::ProbeResult probe = chipops::ProbeSubAddresses(Library(), handle_);
   std::vector<int> answering;
-  for (int sub = 0; sub <= HORALUX_SUB_ADDRESS_LAST; ++sub) {
-    uint8_t value = 0;
-    if (::ReadBuffer(handle_, sub, 0, &value, 1, nullptr, 0) == WIRELINK_SUCCESS) answering.push_back(sub);
+  for (int sub = 0; sub < chipops::kSubAddressCount; ++sub) {
+    if (probe.Answers(sub)) answering.push_back(sub);
   }
   return answering;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,30 +15,42 @@
 #include "ChipLink.h"
 #include "ClockRules.h"
 #include "EntryPoints.h"
+#include "LinkOptions.h"
 #include "uDevice.h"
 
 namespace horaluxpy {
 
+// What the Python call chose; anything it left out comes from the WIRELINK_*
+// variables as they are at the open.
 struct OpenOptions {
-  uint32_t port = HORALUX_PORT_BASE_DEFAULT;
+  std::optional<uint32_t> port;  // none: the default base (and no conflict with a bus)
   int sub = 0;
-  std::optional<std::string> backend;  // WIRELINK_BACKEND for this open
-  std::optional<std::string> bus;      // WIRELINK_I2C_BUS; implies the i2c-dev back-end
+  std::optional<std::string> backend;
+  std::optional<std::string> bus;            // implies the i2c-dev back-end
+  std::map<std::string, std::string> bench;  // the bench's settings by short name ("fault", "ppm")
   int retries = chipops::kDefaultRetries;
   int delayMs = chipops::kDefaultReadDelayMs;
+
+  uint32_t PortBase() const { return port.value_or(HORALUX_PORT_BASE_DEFAULT); }
 };
 
-// Throws ArgumentFailure for a sub-address, port base, retry count or delay
-// out of range.
+// Throws ArgumentFailure for a sub-address, port base, retry count, delay or
+// bench setting out of range.
 void CheckOptions(const OpenOptions& options);
+
+// What the library is to open: the call's choices, completed from the
+// variables. Throws ArgumentFailure as CheckOptions does, and for choices
+// that contradict each other (a bus with a back-end of a parallel port or
+// with a port, an unknown back-end, a bench setting off the bench).
+discovery::LinkOptions LinkFor(const OpenOptions& options);
 
 // The linked library as the table the shared operations call.
 const chipops::EntryPoints& Library();
 
 class Connection : private chipops::LinkSettings {
  public:
-  // Opens the port (PortFailure when it cannot).
-  explicit Connection(const OpenOptions& options);
+  // Opens link, made by LinkFor(options) (PortFailure when it cannot).
+  Connection(const OpenOptions& options, discovery::LinkOptions link);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -83,8 +96,8 @@ class Connection : private chipops::LinkSettings {
     return body();
   }
 
-  // "the device at 0xD0 on port 0x378"
-  std::string DeviceText() const;
+  // "port 0x378", "I2C bus 1"
+  std::string PlaceText() const;
 
  private:
   BusHandle Handle() override { return handle_; }
@@ -98,6 +111,7 @@ class Connection : private chipops::LinkSettings {
   void WriteLocked(int first, const std::vector<uint8_t>& data);
 
   const OpenOptions options_;
+  const discovery::LinkOptions linkOptions_;
   std::mutex mutex_;
   BusHandle handle_ = nullptr;
   chipops::ChipLink link_;

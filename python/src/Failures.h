@@ -3,24 +3,59 @@
 // into horalux.BusError, horalux.PortError and horalux.Error.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "wirelink_results.h"
+
 namespace horaluxpy {
 
-// A transfer failed: code is the library's result.
+// Why the library said a call failed, as the Python errors carry it.
+struct Cause {
+  int32_t code = WIRELINK_SUCCESS;   // the library's result
+  std::optional<std::string> token;  // "data-not-acknowledged"; none when the chip answered
+  int errorNumber = EIO;             // as the kernel's I2C drivers give it for the same
+  std::optional<int> reg;            // the register whose byte failed
+
+  static Cause Of(int32_t code, const WirelinkFailure& failure) {
+    const WirelinkCause cause = static_cast<WirelinkCause>(failure.cause);
+    Cause made;
+    made.code = code;
+    made.token = WirelinkCauseToken(cause);
+    // The system's own errno says more than the cause's, where it gave one.
+    const int implied = WirelinkCauseErrno(cause);
+    made.errorNumber = failure.systemError != 0 ? failure.systemError : implied != 0 ? implied : EIO;
+    if (failure.reg >= 0) made.reg = failure.reg;
+    return made;
+  }
+};
+
+// The library's sentence for a failed call, or its cause's text when it
+// gave none.
+inline std::string FailureText(const WirelinkFailure& failure) {
+  if (failure.text[0] != '\0') return failure.text;
+  if (failure.cause != WIRELINK_CAUSE_NONE) return WirelinkCauseText(static_cast<WirelinkCause>(failure.cause));
+  return WirelinkResultText(failure.result);
+}
+
+// A transfer failed, or the chip reads back otherwise than written (no
+// cause then, and the code is WIRELINK_SUCCESS).
 struct BusFailure : std::runtime_error {
-  BusFailure(const std::string& message, int32_t code, int written = 0)
-      : std::runtime_error(message), code(code), written(written) {}
-  int32_t code;
+  BusFailure(const std::string& message, int32_t code, const WirelinkFailure& failure, int written = 0)
+      : std::runtime_error(message), cause(Cause::Of(code, failure)), written(written) {}
+  BusFailure(const std::string& message, int written) : std::runtime_error(message), written(written) {}
+  Cause cause;
   int written;  // bytes of a write that the chip took before it failed
 };
 
 // The port or bus could not be opened.
 struct PortFailure : std::runtime_error {
-  PortFailure(const std::string& message, int32_t code) : std::runtime_error(message), code(code) {}
-  int32_t code;
+  PortFailure(const std::string& message, int32_t code, const WirelinkFailure& failure)
+      : std::runtime_error(message), cause(Cause::Of(code, failure)) {}
+  Cause cause;
 };
 
 // Any other failure of the package's own (a closed chip).

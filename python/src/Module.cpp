@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -39,9 +40,9 @@ void TranslateFailures(std::exception_ptr failure) {
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const horaluxpy::BusFailure& e) {
-    Raise("BusError", e.what(), e.code, e.written);
+    Raise("BusError", e.what(), e.cause.code, e.written, e.cause.token, e.cause.errorNumber, e.cause.reg);
   } catch (const horaluxpy::PortFailure& e) {
-    Raise("PortError", e.what(), e.code);
+    Raise("PortError", e.what(), e.cause.code, e.cause.token, e.cause.errorNumber);
   } catch (const horaluxpy::ChipFailure& e) {
     Raise("Error", e.what());
   } catch (const horaluxpy::ArgumentFailure& e) {
@@ -111,23 +112,29 @@ PYBIND11_MODULE(_horalux, m) {
   m.def("buses", &Buses);
 
   py::class_<Connection>(m, "Connection")
-      .def(py::init([](uint32_t port, int sub, std::optional<std::string> backend, std::optional<std::string> bus,
-                       int retries, int delayMs) {
+      .def(py::init([](std::optional<uint32_t> port, int sub, std::optional<std::string> backend,
+                       std::optional<std::string> bus, int retries, int delayMs,
+                       std::map<std::string, std::string> bench) {
              horaluxpy::OpenOptions options;
              options.port = port;
              options.sub = sub;
              options.backend = std::move(backend);
              options.bus = std::move(bus);
+             options.bench = std::move(bench);
              options.retries = retries;
              options.delayMs = delayMs;
-             horaluxpy::CheckOptions(options);
+             // The variables are read with the GIL held: Python's os.environ
+             // changes them under it.
+             discovery::LinkOptions link = horaluxpy::LinkFor(options);
              py::gil_scoped_release release;
-             return std::make_unique<Connection>(options);
+             return std::make_unique<Connection>(options, std::move(link));
            }),
-           py::arg("port"), py::arg("sub"), py::arg("backend"), py::arg("bus"), py::arg("retries"), py::arg("delay_ms"))
+           py::arg("port"), py::arg("sub"), py::arg("backend"), py::arg("bus"), py::arg("retries"), py::arg("delay_ms"),
+           py::arg("bench"))
       .def("close", &Connection::Close, py::call_guard<py::gil_scoped_release>())
       .def_property_readonly("closed", &Connection::Closed, py::call_guard<py::gil_scoped_release>())
-      .def_property_readonly("port", [](const Connection& c) { return c.options().port; })
+      .def_property_readonly("port", [](const Connection& c) { return c.options().PortBase(); })
+      .def_property_readonly("place", &Connection::PlaceText)
       .def_property_readonly("sub", [](const Connection& c) { return c.options().sub; })
       .def("read",
            [](Connection& c, int reg, int count) {
@@ -221,7 +228,7 @@ PYBIND11_MODULE(_horalux, m) {
                py::gil_scoped_release release;
                image = c.ReadAll(&attempts);
              }
-             return chipops::DumpRecordJson(c.options().port, c.options().sub, image, attempts);
+             return chipops::DumpRecordJson(c.options().PortBase(), c.options().sub, image, attempts);
            })
       .def("detect", &Connection::Detect, py::call_guard<py::gil_scoped_release>())
       .def("drift", &horaluxpy::MeasureDrift, py::arg("seconds"), py::arg("progress"));

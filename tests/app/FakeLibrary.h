@@ -31,7 +31,7 @@ Fn Function(const char* name) {
   return function;
 }
 
-// The library calls so far: "Initialize(0x378) ReadBuffer(0,0,70) ".
+// The library calls so far: "WirelinkOpen(0x378) WirelinkRead(0,0,70) ".
 inline QString Calls() { return QString::fromLatin1(Function<const char* (*)()>("FakeCalls")()); }
 
 // What the chip's registers first .. first + values.size() - 1 hold.
@@ -42,6 +42,14 @@ inline void SetRegisters(int first, const QByteArray& values) {
 
 // The next count reads fail.
 inline void FailReads(int count) { Function<void (*)(std::int32_t)>("FakeFailReads")(count); }
+
+// The next count writes fail.
+inline void FailWrites(int count) { Function<void (*)(std::int32_t)>("FakeFailWrites")(count); }
+
+// What every failure says from now on: a WirelinkCause and the library's text.
+inline void SetFailure(int cause, const char* text) {
+  Function<void (*)(std::int32_t, const char*)>("FakeSetFailure")(cause, text);
+}
 
 // The program on the stand-in library, its main window shown.
 class TProgramOnFake {

@@ -63,13 +63,15 @@ inline QString BitRowText(Whexgrd::TDrawGrid* row) {
   return text;
 }
 
-// Records every message as "kind|text" instead of showing it, for as long as
-// it lives; WhileShown runs where the box would be open.
+// Records every message as "kind|text" instead of showing it, and what the
+// box would show beneath the text apart, for as long as it lives; WhileShown
+// runs where the box would be open.
 class TMessageLog {
  public:
   TMessageLog()
       : FPrevious(SetMessageHandler([this](const TMessage& message) {
           FMessages << KindName(message.kind) + QLatin1Char('|') + message.text;
+          FDetails << message.detail;
           if (WhileShown) {
             WhileShown();
           }
@@ -80,12 +82,18 @@ class TMessageLog {
   TMessageLog& operator=(const TMessageLog&) = delete;
 
   const QStringList& Messages() const { return FMessages; }
-  void Clear() { FMessages.clear(); }
+  // One for each message, empty where it had none.
+  const QStringList& Details() const { return FDetails; }
+  void Clear() {
+    FMessages.clear();
+    FDetails.clear();
+  }
 
   std::function<void()> WhileShown;
 
  private:
   QStringList FMessages;
+  QStringList FDetails;
   TMessageHandler FPrevious;
 };
 

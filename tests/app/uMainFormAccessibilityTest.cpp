@@ -55,7 +55,7 @@ QString Effect(const QString& box) {
   // One full read per run of its handler.
   return QStringLiteral("from %1, %2 reads")
       .arg(Main<Whexgrd::TWHexGrid>("grdHex")->HexStartAdr())
-      .arg(fake::Calls().count(QStringLiteral("ReadBuffer(0,0,70)")));
+      .arg(fake::Calls().count(QStringLiteral("WirelinkRead(0,0,70)")));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "uSchematicForm.h"
 #include "uSettingsForm.h"
 #include "uWirelink.h"
+#include "wirelink_results.h"
 
 using probe::BitRowText;
 using probe::Control;
@@ -103,6 +104,8 @@ class TestMainForm : public QObject {
   void retries();
   void settingsAreFetchedAnewForEveryAttempt();
   void failedRefreshKeepsTheTextsAndZeroesTheImage();
+  void failureCauseShowsBeneathTheMessage_data();
+  void failureCauseShowsBeneathTheMessage();
   void eachReadFetchesAndRepaintsItsPart_data();
   void eachReadFetchesAndRepaintsItsPart();
   void displayAllMemorySwitchesTheRangeAndReadsOnce();
@@ -312,12 +315,12 @@ void TestMainForm::retries() {
 
   Main<QPushButton>("btnRefreshAll")->click();
 
-  const QString read = QStringLiteral("ReadBuffer(0,0,70) ");
-  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ") + read.repeated(attempts));
+  const QString read = QStringLiteral("WirelinkRead(0,0,70) ");
+  QCOMPARE(Calls(), QStringLiteral("WirelinkOpen(0x378) ") + read.repeated(attempts));
   const int failed = qMin(failingReads, attempts);
   QCOMPARE(FPauses, QList<int>(failed, 30));
   for (int pause = 0; pause < failed; ++pause) {
-    QCOMPARE(callsAtPauses.at(pause), QStringLiteral("Initialize(0x378) ") + read.repeated(pause + 1));
+    QCOMPARE(callsAtPauses.at(pause), QStringLiteral("WirelinkOpen(0x378) ") + read.repeated(pause + 1));
   }
   QCOMPARE(FLog->Messages(), messages);
   QVERIFY(Main<QPushButton>("btnRefreshAll")->isEnabled());
@@ -338,7 +341,8 @@ void TestMainForm::settingsAreFetchedAnewForEveryAttempt() {
 
   Main<QPushButton>("btnRefreshAll")->click();
 
-  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(5,0,70) ReadBuffer(5,0,70) "));
+  QCOMPARE(Calls(),
+           QStringLiteral("WirelinkOpen(0x378) WirelinkRead(0,0,70) WirelinkRead(5,0,70) WirelinkRead(5,0,70) "));
   QCOMPARE(FPauses.size(), 3);
 }
 
@@ -361,6 +365,53 @@ void TestMainForm::failedRefreshKeepsTheTextsAndZeroesTheImage() {
   QCOMPARE(BitRowText(Main<Whexgrd::TDrawGrid>("grdControl")), QStringLiteral("00000000"));
 }
 
+// The fixed text stays; why the library says the transfer failed goes
+// beneath it: its own words, or the cause's general meaning when it gave none.
+void TestMainForm::failureCauseShowsBeneathTheMessage_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("failingReads");
+  QTest::addColumn<int>("failingWrites");
+  QTest::addColumn<int>("cause");  // set in the fake, with text; 0: the fake's own
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("detail");
+
+  const QString readFailed = QStringLiteral("mtWarning|Read failed. Is device connected?");
+  QTest::newRow("read") << "btnRefreshAll" << 99 << 0 << 0 << QByteArray() << readFailed
+                        << "the fake acknowledged no read at sub-address 0";
+  QTest::newRow("read, a cause of its own")
+      << "btnRefreshAll" << 99 << 0 << int(WIRELINK_CAUSE_BUS_HELD_LOW) << QByteArray("SDA held low on 0x378")
+      << readFailed << "SDA held low on 0x378";
+  QTest::newRow("read, a cause without words")
+      << "btnRefreshAll" << 99 << 0 << int(WIRELINK_CAUSE_KERNEL_REFUSED) << QByteArray() << readFailed
+      << QString::fromLatin1(WirelinkCauseText(WIRELINK_CAUSE_KERNEL_REFUSED));
+  QTest::newRow("read time") << "btnReadTime" << 99 << 0 << 0 << QByteArray() << "mtWarning|Read time failed."
+                             << "the fake acknowledged no read at sub-address 0";
+  QTest::newRow("write") << "btnWriteTime" << 0 << 1 << 0 << QByteArray() << "mtError|Error writing at address: 0x00."
+                         << "the fake refused register 0";
+}
+
+void TestMainForm::failureCauseShowsBeneathTheMessage() {
+  QFETCH(QString, button);
+  QFETCH(int, failingReads);
+  QFETCH(int, failingWrites);
+  QFETCH(int, cause);
+  QFETCH(QByteArray, text);
+  QFETCH(QString, message);
+  QFETCH(QString, detail);
+  SetRetries(1);
+  FailReads(failingReads);
+  fake::FailWrites(failingWrites);
+  if (cause != 0) {
+    fake::SetFailure(cause, text.constData());
+  }
+
+  Main<QPushButton>(button.toLatin1().constData())->click();
+
+  QCOMPARE(FLog->Messages(), QStringList{message});
+  QCOMPARE(FLog->Details(), QStringList{detail});
+}
+
 void TestMainForm::eachReadFetchesAndRepaintsItsPart_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("read");
@@ -369,13 +420,13 @@ void TestMainForm::eachReadFetchesAndRepaintsItsPart_data() {
   QTest::addColumn<bool>("busyWhileMessageShows");
 
   QTest::newRow("Read time") << "btnReadTime"
-                             << "ReadBuffer(0,0,3) " << QStringList{"grdHours", "grdMinutes", "grdSeconds"}
+                             << "WirelinkRead(0,0,3) " << QStringList{"grdHours", "grdMinutes", "grdSeconds"}
                              << "mtWarning|Read time failed." << false;
   QTest::newRow("Read date") << "btnReadDate"
-                             << "ReadBuffer(0,3,4) " << QStringList{"grdDays", "grdMonths", "grdWeekDay", "grdYears"}
+                             << "WirelinkRead(0,3,4) " << QStringList{"grdDays", "grdMonths", "grdWeekDay", "grdYears"}
                              << "mtWarning|Read date failed." << false;
   QTest::newRow("Refresh All") << "btnRefreshAll"
-                               << "ReadBuffer(0,0,70) "
+                               << "WirelinkRead(0,0,70) "
                                << QStringList{"grdControl", "grdDays",    "grdHex",     "grdHours", "grdMinutes",
                                               "grdMonths",  "grdSeconds", "grdWeekDay", "grdYears"}
                                << "mtWarning|Read failed. Is device connected?" << true;
@@ -398,7 +449,7 @@ void TestMainForm::eachReadFetchesAndRepaintsItsPart() {
   clicked->click();
 
   QCOMPARE(paints.Painted(), repainted);
-  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ") + read);
+  QCOMPARE(Calls(), QStringLiteral("WirelinkOpen(0x378) ") + read);
 
   // A failure is told while the controls and the cursor are as the read left them.
   SetRetries(1);
@@ -424,13 +475,13 @@ void TestMainForm::displayAllMemorySwitchesTheRangeAndReadsOnce() {
   displayAll->click();
   QVERIFY(!displayAll->isChecked());
   QCOMPARE(grid->HexStartAdr(), 8);
-  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) "));
+  QCOMPARE(Calls(), QStringLiteral("WirelinkOpen(0x378) WirelinkRead(0,0,70) "));
   frmMain->grab();  // lays the grid out
   QCOMPARE(grid->RowCount(), 8);
 
   displayAll->click();
   QCOMPARE(grid->HexStartAdr(), 0);
-  QCOMPARE(Calls(), QStringLiteral("Initialize(0x378) ReadBuffer(0,0,70) ReadBuffer(0,0,70) "));
+  QCOMPARE(Calls(), QStringLiteral("WirelinkOpen(0x378) WirelinkRead(0,0,70) WirelinkRead(0,0,70) "));
 }
 
 void TestMainForm::gridEditorFollowsTheCellEntered_data() {

@@ -12,13 +12,17 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "ChipLink.h"
 #include "FakeProcFiles.h"
+#include "LinkOptions.h"
+#include "OpenFailure.h"
 #include "uAbort.h"
 #include "uIniFile.h"
 #include "MessageKinds.h"
@@ -52,6 +56,29 @@ void FakeSetInitializeResult(int result) {
   if (const auto set = FakeFunction<void (*)(int)>("FakeSetInitializeResult")) {
     set(result);
   }
+}
+
+// What every failure of the stand-in says from now on.
+void FakeSetFailure(int cause, const char* text) {
+  if (const auto set = FakeFunction<void (*)(int, const char*)>("FakeSetFailure")) {
+    set(cause, text);
+  }
+}
+
+// The options of the last WirelinkOpen: "backend=sim portBase=0x378".
+QString FakeOpenedWith() {
+  const auto openedWith = FakeFunction<const char* (*)()>("FakeOpenedWith");
+  return openedWith ? QString::fromLocal8Bit(openedWith()) : QStringLiteral("<no library loaded>");
+}
+
+// Every WIRELINK_* variable of the process, as NAME=value.
+QStringList WirelinkVariables() {
+  QStringList variables;
+  for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList()) {
+    if (variable.startsWith(QLatin1String("WIRELINK_"))) variables << variable;
+  }
+  variables.sort();
+  return variables;
 }
 
 // The port in the settings file at the moment UnInitialize ran.
@@ -157,7 +184,11 @@ class TestSettingsForm : public QObject {
   void i2cBusKeptUnderItsOwnKey_data();
   void i2cBusKeptUnderItsOwnKey();
   void chosenBusIsReachedThroughI2cDev();
+  void busTheProgramStartedOnIsChosen_data();
   void busTheProgramStartedOnIsChosen();
+  void choicesReachTheLibraryAndNeverTheEnvironment();
+  void failedOpenTellsItsCauseBeneath_data();
+  void failedOpenTellsItsCauseBeneath();
   void layoutFollowsTheDesign();
   void everyControlHasAnAccessibleName();
   void settingsLocation_data();
@@ -171,6 +202,7 @@ class TestSettingsForm : public QObject {
 
   std::unique_ptr<QTemporaryDir> FFolder;
   QStringList FMessages;
+  QStringList FDetails;  // what each message shows beneath its text
   TMessageHandler FPreviousHandler;
 };
 
@@ -178,8 +210,10 @@ void TestSettingsForm::init() {
   FFolder = std::make_unique<QTemporaryDir>();
   QVERIFY(FFolder->isValid());
   FMessages.clear();
+  FDetails.clear();
   FPreviousHandler = SetMessageHandler([this](const TMessage& message) {
     FMessages << KindName(message.kind) + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
+    FDetails << message.detail;
   });
   gKernelFiles.files.clear();
   TfrmSettings::SetKernelFiles(&gKernelFiles);
@@ -199,9 +233,10 @@ void TestSettingsForm::cleanup() {
   gPortAtUnInitialize.clear();
   FFolder.reset();
   TfrmSettings::SetKernelFiles(nullptr);
-  // What a dialog's connection left behind.
-  qunsetenv("WIRELINK_BACKEND");
-  qunsetenv("WIRELINK_I2C_BUS");
+  // The user's environment as a test made it.
+  for (const char* name : {"WIRELINK_BACKEND", "WIRELINK_I2C_BUS", "WIRELINK_SIM_PORT", "WIRELINK_SIM_FAULT"}) {
+    qunsetenv(name);
+  }
 }
 
 void TestSettingsForm::WriteIni(const QByteArray& text) const {
@@ -360,7 +395,7 @@ void TestSettingsForm::absentCardPortIsKeptUntilAnotherIsChosen() {
   });
   QVERIFY(!restRan);
   QCOMPARE(FMessages, QStringList{QStringLiteral("mtError|Error|Could not initialize port!")});
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0xE010) "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0xE010) "));
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("E010"));
 
   FakeSetInitializeResult(0);
@@ -372,7 +407,7 @@ void TestSettingsForm::absentCardPortIsKeptUntilAnotherIsChosen() {
   QCOMPARE(ports->accessibleDescription(), QString());
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("278"));
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0xE010) Initialize(0x278) "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0xE010) WirelinkOpen(0x278) "));
 }
 
 void TestSettingsForm::userContentSurvivesSaving() {
@@ -419,14 +454,14 @@ void TestSettingsForm::okClosesTheConnectionBeforeSavingAndTheNextOpensTheNewPor
     ClickOk(f);
   }));
 
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize "));
   QCOMPARE(gPortAtUnInitialize, QStringLiteral("378"));  // not yet saved then
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("3BC"));
   QCOMPARE(ReadSetting(IniPath(), "Device", "Address"), QStringLiteral("5"));
 
   QVERIFY(HandleOf(form) != nullptr);
   QVERIFY(HandleOf(form) != nullptr);  // open: no second Initialize
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x3BC) "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize WirelinkOpen(0x3BC) "));
   QCOMPARE(form.GetDeviceAddress(), 5);
 }
 
@@ -464,8 +499,8 @@ void TestSettingsForm::closingTheDialog() {
   QCOMPARE(Child<QComboBox>(form, "cbPorts")->currentText(), kept);
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), kept);
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(FakeCalls(), confirmed ? QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x278) ")
-                                  : QStringLiteral("Initialize(0x378) "));
+  QCOMPARE(FakeCalls(), confirmed ? QStringLiteral("WirelinkOpen(0x378) UnInitialize WirelinkOpen(0x278) ")
+                                  : QStringLiteral("WirelinkOpen(0x378) "));
   QCOMPARE(FMessages, QStringList());
 }
 
@@ -481,7 +516,7 @@ void TestSettingsForm::failedConnectionEndsTheOperation_data() {
   // Rows are made before init() runs, so folders are looked up when a step runs.
   const auto libraryFolder = [this] { return FFolder->filePath(QStringLiteral("lib")); };
 
-  QTest::newRow("port blank") << selectPort(-1) << selectPort(0) << QStringList() << "Initialize(0x378) ";
+  QTest::newRow("port blank") << selectPort(-1) << selectPort(0) << QStringList() << "WirelinkOpen(0x378) ";
   QTest::newRow("library missing") << FormStep([libraryFolder](TfrmSettings&) {
     uwirelink::UnloadLibraryBinding();
     QVERIFY(QDir().mkpath(libraryFolder()));
@@ -493,17 +528,17 @@ void TestSettingsForm::failedConnectionEndsTheOperation_data() {
                                    << QStringList{QStringLiteral(
                                                       "mtError|Error|The required library \"%1\" could not be loaded!")
                                                       .arg(QLatin1String(uwirelink::LibraryFileName))}
-                                   << "Initialize(0x378) ";
+                                   << "WirelinkOpen(0x378) ";
   QTest::newRow("port fails to open") << FormStep([](TfrmSettings&) { FakeSetInitializeResult(-3); })
                                       << FormStep([](TfrmSettings&) { FakeSetInitializeResult(0); })
                                       << QStringList{QStringLiteral("mtError|Error|Could not initialize port!")}
-                                      << "Initialize(0x378) Initialize(0x378) ";
+                                      << "WirelinkOpen(0x378) WirelinkOpen(0x378) ";
   QTest::newRow("port not hexadecimal") << FormStep([](TfrmSettings& f) {
     auto* ports = Child<QComboBox>(f, "cbPorts");
     ports->addItem(QStringLiteral("37G"));
     ports->setCurrentText(QStringLiteral("37G"));
   }) << selectPort(0) << QStringList{QStringLiteral("mtError|Error|'$37G' is not a valid integer value")}
-                                        << "Initialize(0x378) ";
+                                        << "WirelinkOpen(0x378) ";
 }
 
 void TestSettingsForm::failedConnectionEndsTheOperation() {
@@ -564,7 +599,7 @@ void TestSettingsForm::unwritableFile() {
 
   // The device is still reachable with the values the dialog shows.
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x%1) ").arg(QString::number(port, 16).toUpper()));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x%1) ").arg(QString::number(port, 16).toUpper()));
   if (!oldText.isEmpty()) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -577,11 +612,11 @@ void TestSettingsForm::destructionClosesTheConnection() {
     TfrmSettings form(nullptr, IniPath());
     QVERIFY(HandleOf(form) != nullptr);
   }
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize "));
   {
     TfrmSettings form(nullptr, IniPath());  // never connected: nothing to close
   }
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize "));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize "));
 }
 
 // The bus goes under a key of its own beside the port's Address, which keeps
@@ -636,8 +671,8 @@ void TestSettingsForm::i2cBusKeptUnderItsOwnKey() {
 }
 
 // Chosen by keyboard alone; the next connection goes through i2c-dev to that
-// bus, and back through the back-end the program started with once the port
-// is chosen again.
+// bus, and back through the back-end the variables give once the port is
+// chosen again.
 void TestSettingsForm::chosenBusIsReachedThroughI2cDev() {
   ListFixtureBuses();
   qputenv("WIRELINK_BACKEND", "sim");
@@ -646,7 +681,7 @@ void TestSettingsForm::chosenBusIsReachedThroughI2cDev() {
            QStringList({"None: the LPT port above", "i2c-0: SMBus I801 adapter at efa0",
                         "i2c-3: CH341 I2C USB bus 003 device 004"}));
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("sim"));
+  QCOMPARE(FakeOpenedWith(), QStringLiteral("backend=sim portBase=0x378"));
 
   QVERIFY(RunDialog(form, [](TfrmSettings& f) {
     // The bus list comes after the read settings and before the buttons.
@@ -667,9 +702,8 @@ void TestSettingsForm::chosenBusIsReachedThroughI2cDev() {
   QCOMPARE(form.GetI2cBus(), QStringLiteral("/dev/i2c-3"));
   QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QStringLiteral("/dev/i2c-3"));
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x378) UnInitialize Initialize(0x378) "));
-  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("i2c-dev"));
-  QCOMPARE(qgetenv("WIRELINK_I2C_BUS"), QByteArray("/dev/i2c-3"));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize WirelinkOpen(0x378) "));
+  QCOMPARE(FakeOpenedWith(), QStringLiteral("backend=i2c-dev portBase=0x378 i2cBus=/dev/i2c-3"));
 
   QVERIFY(RunDialog(form, [](TfrmSettings& f) {
     Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
@@ -677,30 +711,118 @@ void TestSettingsForm::chosenBusIsReachedThroughI2cDev() {
   }));
   QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QString());
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(qgetenv("WIRELINK_BACKEND"), QByteArray("sim"));
-  QVERIFY(!qEnvironmentVariableIsSet("WIRELINK_I2C_BUS"));
+  QCOMPARE(FakeOpenedWith(), QStringLiteral("backend=sim portBase=0x378"));
 }
 
-// --bus sets the two variables before the dialog is made: that bus is the
+// A bus the program was started on, by --bus or by the two variables, is the
 // choice, over the file's, and kept. A port chosen later goes through the
 // default back-end, not through the bus.
+void TestSettingsForm::busTheProgramStartedOnIsChosen_data() {
+  QTest::addColumn<bool>("byCommandLine");
+  QTest::addColumn<QString>("portOpenedWith");
+
+  QTest::newRow("--bus") << true << "portBase=0x278";
+  QTest::newRow("the two variables") << false << "backend=ppdev portBase=0x278";
+}
+
 void TestSettingsForm::busTheProgramStartedOnIsChosen() {
+  QFETCH(bool, byCommandLine);
+  QFETCH(QString, portOpenedWith);
   WriteIni("[Port]\nAddress=278\n");
-  qputenv("WIRELINK_BACKEND", "i2c-dev");
-  qputenv("WIRELINK_I2C_BUS", "/dev/i2c-5");
-  TfrmSettings form(nullptr, IniPath());
+  discovery::LinkOptions choices;
+  if (byCommandLine) {
+    choices.i2cBus = "/dev/i2c-5";
+  } else {
+    qputenv("WIRELINK_BACKEND", "i2c-dev");
+    qputenv("WIRELINK_I2C_BUS", "/dev/i2c-5");
+  }
+  TfrmSettings form(nullptr, IniPath(), choices);
   QCOMPARE(form.GetI2cBus(), QStringLiteral("/dev/i2c-5"));
   QCOMPARE(Child<QComboBox>(form, "cbI2cBus")->currentText(), QStringLiteral("i2c-5: not found"));
   QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QStringLiteral("/dev/i2c-5"));
   QCOMPARE(ReadSetting(IniPath(), "Port", "Address"), QStringLiteral("278"));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeOpenedWith(), QStringLiteral("backend=i2c-dev portBase=0x378 i2cBus=/dev/i2c-5"));
 
   QVERIFY(RunDialog(form, [](TfrmSettings& f) {
     Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
     ClickOk(f);
   }));
   QVERIFY(HandleOf(form) != nullptr);
-  QCOMPARE(FakeCalls(), QStringLiteral("Initialize(0x278) "));
-  QVERIFY(!qEnvironmentVariableIsSet("WIRELINK_BACKEND"));
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) UnInitialize WirelinkOpen(0x278) "));
+  QCOMPARE(FakeOpenedWith(), portOpenedWith);
+}
+
+// The command line's choices go to the library as options, over the
+// variables, which still give what they leave open; the process environment
+// is the same after every connection as before.
+void TestSettingsForm::choicesReachTheLibraryAndNeverTheEnvironment() {
+  ListFixtureBuses();
+  qputenv("WIRELINK_BACKEND", "ppdev");
+  qputenv("WIRELINK_SIM_FAULT", "absent");
+  const QStringList environment = WirelinkVariables();
+  const std::string trace = FFolder->filePath(QStringLiteral("bus.vcd")).toStdString();
+  discovery::LinkOptions choices;  // --backend sim --trace FILE
+  choices.backend = "sim";
+  choices.sim["WIRELINK_SIM_TRACE"] = trace;
+  TfrmSettings form(nullptr, IniPath(), choices);
+
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeOpenedWith(),
+           QStringLiteral("backend=sim portBase=0x378 simFault=absent simTrace=%1").arg(QString::fromStdString(trace)));
+  QCOMPARE(WirelinkVariables(), environment);
+
+  // A bus chosen here takes nothing of the bench along.
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(2);
+    ClickOk(f);
+  }));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeOpenedWith(), QStringLiteral("backend=i2c-dev portBase=0x378 i2cBus=/dev/i2c-3"));
+  QCOMPARE(WirelinkVariables(), environment);
+  QCOMPARE(FMessages, QStringList());
+}
+
+// "Could not initialize port!" stays; beneath it the library's cause, with
+// the hint for the place the dialog tried to open.
+void TestSettingsForm::failedOpenTellsItsCauseBeneath_data() {
+  QTest::addColumn<int>("busIndex");  // 0: the port
+  QTest::addColumn<int>("cause");     // set in the fake, with text; 0: the fake's own
+  QTest::addColumn<QByteArray>("text");
+
+  QTest::newRow("the library's own words") << 0 << 0 << QByteArray("the fake opens no port at 0x378");
+  QTest::newRow("no permission for the port")
+      << 0 << int(WIRELINK_CAUSE_NO_PERMISSION) << QByteArray("no access to /dev/parport0");
+  QTest::newRow("no permission for a bus")
+      << 2 << int(WIRELINK_CAUSE_NO_PERMISSION) << QByteArray("no access to /dev/i2c-3");
+}
+
+void TestSettingsForm::failedOpenTellsItsCauseBeneath() {
+  QFETCH(int, busIndex);
+  QFETCH(int, cause);
+  QFETCH(QByteArray, text);
+  ListFixtureBuses();
+  TfrmSettings form(nullptr, IniPath());
+  Child<QComboBox>(form, "cbI2cBus")->setCurrentIndex(busIndex);
+  FakeSetInitializeResult(WIRELINK_PORT_UNAVAILABLE);
+  if (cause != 0) {
+    FakeSetFailure(cause, text.constData());
+  }
+
+  QCOMPARE(HandleOf(form), nullptr);
+
+  discovery::LinkOptions tried;
+  if (busIndex != 0) {
+    tried.backend = "i2c-dev";
+    tried.i2cBus = "/dev/i2c-3";
+  }
+  WirelinkFailure failure = chipops::NoFailure();
+  failure.cause = cause != 0 ? cause : WIRELINK_CAUSE_OPEN_FAILED;
+  failure.result = WIRELINK_PORT_UNAVAILABLE;
+  qstrncpy(failure.text, text.constData(), sizeof failure.text);
+  QCOMPARE(FMessages, QStringList{QStringLiteral("mtError|Error|Could not initialize port!")});
+  QCOMPARE(FDetails, QStringList{QString::fromStdString(chipops::OpenFailureText(tried, failure))});
+  QVERIFY2(FDetails.first().startsWith(QString::fromLatin1(text)), qPrintable(FDetails.first()));
 }
 
 void TestSettingsForm::layoutFollowsTheDesign() {

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include <QDir>
@@ -17,15 +18,15 @@
 namespace {
 
 const QString CompleteFake = QStringLiteral(FAKE_COMPLETE_DIR "/libwirelink.so");
-const QString IncompleteFake = QStringLiteral(FAKE_INCOMPLETE_DIR "/libwirelink.so");
 
-// How many of the eight entry points are set. (Always qualified: the public
-// header declares functions of the same names at global scope.)
+// How many of the twelve entry points are set. (The eight views of the
+// header are the same variables as the table's.)
 int EntryPointsSet() {
-  namespace w = uwirelink;
+  const chipops::EntryPoints& e = uwirelink::EntryPoints();
   const bool set[] = {
-      w::Initialize != nullptr, w::UnInitialize != nullptr, w::SendByte != nullptr,   w::ReadByte != nullptr,
-      w::SendWord != nullptr,   w::ReadWord != nullptr,     w::SendBuffer != nullptr, w::ReadBuffer != nullptr,
+      e.Initialize != nullptr,  e.UnInitialize != nullptr, e.SendByte != nullptr,   e.ReadByte != nullptr,
+      e.SendWord != nullptr,    e.ReadWord != nullptr,     e.SendBuffer != nullptr, e.ReadBuffer != nullptr,
+      e.OptionsInit != nullptr, e.Open != nullptr,         e.Write != nullptr,      e.Read != nullptr,
   };
   return static_cast<int>(std::count(std::begin(set), std::end(set), true));
 }
@@ -52,19 +53,29 @@ class BindingTest : public ::testing::Test {
   const QString FWorkingFolder = QDir::currentPath();
 };
 
-TEST_F(BindingTest, LoadsFromTheProgramFolderOnceAndBindsAllEight) {
+TEST_F(BindingTest, LoadsFromTheProgramFolderOnceAndBindsAllTwelve) {
   uwirelink::SetProgramFolder(QStringLiteral(FAKE_COMPLETE_DIR));
   uwirelink::LoadLibraryBinding();
   ASSERT_TRUE(uwirelink::LibraryLoaded());
   ASSERT_NE(uwirelink::LibraryHandle(), nullptr);
-  EXPECT_EQ(EntryPointsSet(), 8);
+  EXPECT_EQ(EntryPointsSet(), 12);
 
+  // Each bound to its own export.
+  const chipops::EntryPoints& entry = uwirelink::EntryPoints();
+  WirelinkOptions options{};
+  entry.OptionsInit(&options);
+  EXPECT_EQ(options.size, sizeof options);
+  options.portBase = 0x3BC;
   BusHandle handle = nullptr;
-  EXPECT_EQ(uwirelink::Initialize(0x378, &handle), uwirelink::BusSuccess);
+  EXPECT_EQ(entry.Open(&options, &handle, nullptr), uwirelink::BusSuccess);
   EXPECT_NE(handle, nullptr);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(entry.Write(handle, 1, 2, &byte, 1, nullptr, 0, nullptr), uwirelink::BusSuccess);
+  EXPECT_EQ(entry.Read(handle, 1, 2, &byte, 1, nullptr, 0, nullptr), uwirelink::BusSuccess);
+  EXPECT_EQ(uwirelink::Initialize(0x378, &handle), uwirelink::BusSuccess);
   const auto calls = reinterpret_cast<const char* (*)()>(dlsym(uwirelink::LibraryHandle(), "FakeCalls"));
   ASSERT_NE(calls, nullptr);
-  EXPECT_STREQ(calls(), "Initialize(0x378) ");
+  EXPECT_STREQ(calls(), "WirelinkOpen(0x3BC) WirelinkWrite(1,2,1) WirelinkRead(1,2,1) Initialize(0x378) ");
 
   // Loaded is loaded: a second attempt neither looks elsewhere nor loads again.
   const uwirelink::ModuleHandle first = uwirelink::LibraryHandle();
@@ -100,18 +111,28 @@ TEST_F(BindingTest, NeverLoadsFromTheWorkingFolder) {
 }
 
 TEST_F(BindingTest, RefusesALibraryThatLacksAnExport) {
-  // The file itself loads; what is missing is ReadWord.
-  void* direct = dlopen(IncompleteFake.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(direct, nullptr);
-  EXPECT_NE(dlsym(direct, "Initialize"), nullptr);
-  EXPECT_EQ(dlsym(direct, "ReadWord"), nullptr);
-  dlclose(direct);
+  // Each file itself loads; what is missing is one of the original eight,
+  // or one of the explicit four.
+  const struct {
+    const char* folder;
+    const char* missing;
+  } fakes[] = {{FAKE_INCOMPLETE_DIR, "ReadWord"}, {FAKE_INCOMPLETE_EXPLICIT_DIR, "WirelinkRead"}};
+  for (const auto& fake : fakes) {
+    SCOPED_TRACE(fake.missing);
+    const QString file = QString::fromLatin1(fake.folder) + QStringLiteral("/libwirelink.so");
+    void* direct = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_NE(dlsym(direct, "Initialize"), nullptr);
+    EXPECT_NE(dlsym(direct, "WirelinkOpen"), nullptr);
+    EXPECT_EQ(dlsym(direct, fake.missing), nullptr);
+    dlclose(direct);
 
-  uwirelink::SetProgramFolder(QStringLiteral(FAKE_INCOMPLETE_DIR));
-  uwirelink::LoadLibraryBinding();
-  EXPECT_FALSE(uwirelink::LibraryLoaded());
-  EXPECT_EQ(uwirelink::LibraryHandle(), nullptr);
-  EXPECT_EQ(EntryPointsSet(), 0);
+    uwirelink::SetProgramFolder(QString::fromLatin1(fake.folder));
+    uwirelink::LoadLibraryBinding();
+    EXPECT_FALSE(uwirelink::LibraryLoaded());
+    EXPECT_EQ(uwirelink::LibraryHandle(), nullptr);
+    EXPECT_EQ(EntryPointsSet(), 0);
+  }
 }
 
 TEST_F(BindingTest, LoadsOnTheNextAttemptOnceTheFileIsInPlace) {
@@ -123,7 +144,7 @@ TEST_F(BindingTest, LoadsOnTheNextAttemptOnceTheFileIsInPlace) {
   ASSERT_TRUE(CopyFake(FEmpty.path()));
   uwirelink::LoadLibraryBinding();
   EXPECT_TRUE(uwirelink::LibraryLoaded());
-  EXPECT_EQ(EntryPointsSet(), 8);
+  EXPECT_EQ(EntryPointsSet(), 12);
 }
 
 TEST_F(BindingTest, ReleasingReturnsToTheInitialState) {

@@ -19,8 +19,9 @@ TEST(CommonHelp, NamesTheBackEndsOfTheLibrarysTable) {
   char buffer[512];
   for (size_t size; (size = std::fread(buffer, 1, sizeof buffer, out)) > 0;) help.append(buffer, size);
   std::fclose(out);
-  EXPECT_NE(help.find("--backend NAME   " + discovery::BackendNames(false) + ": sets " + discovery::kBackendVariable),
-            std::string::npos)
+  EXPECT_NE(
+      help.find("--backend NAME   " + discovery::BackendNames(false) + " (default: " + discovery::kBackendVariable),
+      std::string::npos)
       << help;
 }
 

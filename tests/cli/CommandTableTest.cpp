@@ -116,9 +116,9 @@ $)";
 
 // What the library says of a failed transfer, as a pattern: the address
 // nobody acknowledged, the data byte refused, or the held bus.
-#define NO_ACK_TEXT                                                                                             \
+#define NO_ACK_TEXT                                                                                               \
   "(nobody acknowledged the address 0x6[89]: no device answers there|the device at 0x68 did not acknowledge the " \
-  "data byte for register 0x[0-9A-F]{2} \\(byte [0-9]+ of [0-9]+\\)|SDA stayed low through nine clearing "      \
+  "data byte for register 0x[0-9A-F]{2} \\(byte [0-9]+ of [0-9]+\\)|SDA stayed low through nine clearing "        \
   "clocks: [^\n]*)[^\n]*\\(code -1\\)"
 
 // selftest when no sub-address answers, with the cause the library names.
@@ -779,12 +779,14 @@ std::vector<Case> Cases() {
        {},
        {
            {"WIRELINK_SIM_FAULT=bogus horalux dump", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: the simulated bench cannot start: WIRELINK_SIM_FAULT: [^\n]*bogus"},
+            "^Error: cannot open the bus on port 0x378: the simulated bench cannot start: WIRELINK_SIM_FAULT: "
+            "[^\n]*bogus"},
            {"WIRELINK_SIM_SUBADDRESS=9 horalux selftest", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_SIM_PPM=1.5 horalux dump", 3, kNone, "^Error: cannot open the bus on port 0x378"},
            {"WIRELINK_SIM_FAULT=bogus WIRELINK_DEBUG=1 horalux dump", 3, kNone, "^wirelink: \\[bad-option\\]"},
            {"WIRELINK_BACKEND=lpt9 horalux get 7", 3, kNone,
-            "^Error: cannot open the bus on port 0x378: unknown back-end 'lpt9': use ppdev, devport, sim or i2c-dev\n$"},
+            "^Error: cannot open the bus on port 0x378: unknown back-end 'lpt9': use ppdev, devport, sim or "
+            "i2c-dev\n$"},
            // --json prints an object on failure too, with the library's cause.
            {"WIRELINK_SIM_FAULT=absent horalux get 7 --json --retries 0", 2,
             "^\\{\"error\":\"reading the register failed: [^\n]*\",\"cause\":\"address-not-acknowledged\","

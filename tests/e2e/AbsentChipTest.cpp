@@ -1,7 +1,8 @@
 // Refresh All against a bench where nothing can answer, set by the test's
 // environment: no chip (WIRELINK_SIM_FAULT=absent), or a chip that holds SDA
 // low for good (stuck-sda), which the library reports as a failure rather
-// than as zeros read. Every attempt fails on the real library.
+// than as zeros read. Every attempt fails on the real library, and its cause
+// shows beneath the warning.
 #include <memory>
 
 #include <QLineEdit>
@@ -46,6 +47,9 @@ void TestAbsentChip::refreshAllRetriesThenWarnsWhileBusy() {
   // Two attempts, each followed by the read delay.
   QCOMPARE(bench.Pauses, (QList<int>{10, 10}));
   QCOMPARE(log.Messages(), QStringList{QStringLiteral("mtWarning|Read failed. Is device connected?")});
+  const QString cause = log.Details().value(0);
+  QVERIFY2(cause.contains(fault == "absent" ? QLatin1String("nobody acknowledged") : QLatin1String("SDA")),
+           qPrintable(cause));
   QVERIFY(!idleWhileWarning);
   QVERIFY(hourglassWhileWarning);
   QVERIFY(refreshAll->isEnabled());

@@ -87,8 +87,10 @@ void TestProgram::options_data() {
   QTest::newRow("version, also among other options")
       << QStringList{"--backend", "sim", "--version"} << 0
       << QStringList{"horalux_demo (Horalux SMBus Test Application) " HORALUX_VERSION_TEXT} << "";
+  // Choices that can't be opened together are refused before anything is
+  // opened, in the words the library would use.
   QTest::newRow("unknown back-end") << QStringList{"--backend", "lpt"} << 2 << QStringList()
-                                    << "Error: --backend must be ppdev, devport, sim or i2c-dev";
+                                    << "Error: unknown back-end 'lpt': use ppdev, devport, sim or i2c-dev";
   // A Linux I2C bus: --bus names it (and chooses i2c-dev), as horalux takes it.
   QTest::newRow("i2c-dev with a bus")
       << QStringList{"--backend", "i2c-dev", "--bus", "1", "--version"} << 0
@@ -99,7 +101,10 @@ void TestProgram::options_data() {
                                          << "Error: --backend i2c-dev needs --bus N: the Linux I2C bus /dev/i2c-N";
   QTest::newRow("a bus with a parallel-port back-end")
       << QStringList{"--backend", "sim", "--bus", "1"} << 2 << QStringList()
-      << "Error: --bus names a Linux I2C bus, which back-end sim does not reach (use i2c-dev)";
+      << "Error: an I2C bus cannot be used with the sim back-end, which reaches a parallel port";
+  QTest::newRow("a trace with a hardware back-end")
+      << QStringList{"--backend", "devport", "--trace", "bus.vcd"} << 2 << QStringList()
+      << "Error: WIRELINK_SIM_TRACE is a setting of the simulated bench, not of the devport back-end";
   for (const char* bus : {"0x1", "i2c-1", "1234567890", "dev/i2c-1"}) {
     QTest::newRow(qPrintable(QStringLiteral("bus %1").arg(QLatin1String(bus))))
         << QStringList{"--bus", bus} << 2 << QStringList()
@@ -205,11 +210,15 @@ void TestProgram::portThatDoesNotOpen() {
 
   QCOMPARE(run.exitCode, 1);
   QCOMPARE(MessageLines(run.err), QStringList{QStringLiteral("Error: Could not initialize port!")});
-  const QString cause = QStringLiteral(
-                            "\n  the trace file '%1' (WIRELINK_SIM_TRACE) cannot be written: cannot create a "
-                            "file in '%2': No such file or directory\n")
-                            .arg(trace, folder.filePath(QStringLiteral("no")));
-  QVERIFY2(run.err.contains(QStringLiteral("Error: Could not initialize port!") + cause), qPrintable(run.err));
+  // The library's cause, indented on the line beneath: the trace file it
+  // could not create, and why.
+  const QStringList lines = run.err.split(QLatin1Char('\n'));
+  const qsizetype message = lines.indexOf(QStringLiteral("Error: Could not initialize port!"));
+  QVERIFY2(message >= 0 && message + 1 < lines.size(), qPrintable(run.err));
+  const QString cause = lines.at(message + 1);
+  QVERIFY2(cause.startsWith(QLatin1String("  ")) && cause.contains(QStringLiteral("'%1'").arg(trace)) &&
+               cause.endsWith(QLatin1String(": No such file or directory")),
+           qPrintable(run.err));
 }
 
 // --bus reaches the library as i2c-dev on that bus (its debug line names the

@@ -385,6 +385,9 @@ void TestWritesOnBench::refusedWrites() {
   Main<QPushButton>(button.toLatin1().constData())->click();
 
   QCOMPARE(FLog->Messages(), QStringList{message});
+  // Beneath it, the library's cause: the refused data byte.
+  QVERIFY2(FLog->Details().value(0).contains(QLatin1String("did not acknowledge the data byte")),
+           qPrintable(FLog->Details().value(0)));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   // Nothing after the refused byte, no read-back.
   QCOMPARE(Writes(StopAndTrace()), Writes(QStringList{"R 00 70"} + wire));

@@ -11,8 +11,8 @@ namespace {
 std::string gAnswering;
 std::string gLog;
 
-int32_t WIRELINK_CALL FakeRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t*, uint32_t count,
-                               ProgressCallback, int32_t, WirelinkFailure*) {
+int32_t WIRELINK_CALL FakeRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t*, uint32_t count, ProgressCallback,
+                               int32_t, WirelinkFailure*) {
   gLog += "h" + std::to_string(reinterpret_cast<intptr_t>(handle)) + " s" + std::to_string(sub) + " r" +
           std::to_string(reg) + " n" + std::to_string(count) + ";";
   return gAnswering.find(static_cast<char>('0' + sub)) != std::string::npos ? WIRELINK_SUCCESS : WIRELINK_NO_ACK;

@@ -1,8 +1,11 @@
 """The package on the simulated bench, in this process and in fresh ones.
 
-The bench is one per process and reads its variables (faults, crystal
-error, state file) at the first open, so each test that needs other bench
-variables runs its code in a process of its own (run_on_bench).
+Each open takes the bench's settings (faults, crystal error, state file)
+from its bench= argument, else from the WIRELINK_SIM_* variables as they are
+then; a process keeps one bench for each set of settings, whose counts (of
+transactions, of port requests) run on from one open to the next. A test
+that needs a bench fresh from its start runs its code in a process of its
+own (run_on_bench).
 """
 
 from __future__ import annotations

@@ -88,6 +88,21 @@ WRONG_ARGUMENTS: List[Tuple[str, Callable[[horalux.Chip], Any], str]] = [
     ("port 0xFFFE", lambda chip: horalux.open(port=0xFFFE, backend="sim"), "port base"),
     ("retries 51", lambda chip: horalux.open(retries=51, backend="sim"), "retries"),
     ("delay 101", lambda chip: horalux.open(delay_ms=101, backend="sim"), "delay_ms"),
+    # Choices that contradict each other.
+    ("bus on sim", lambda chip: horalux.open(bus="1", backend="sim"), "cannot be used with the sim back-end"),
+    ("bus on ppdev", lambda chip: horalux.open(bus=1, backend="ppdev"), "cannot be used with the ppdev back-end"),
+    ("bus and port", lambda chip: horalux.open(bus=1, port=0x378), "port base cannot be used with an I2C bus"),
+    (
+        "unknown back-end",
+        lambda chip: horalux.open(backend="no-such-back-end"),
+        "unknown back-end 'no-such-back-end': use ppdev, devport, sim or i2c-dev",
+    ),
+    (
+        "bench off the bench",
+        lambda chip: horalux.open(backend="ppdev", bench={"fault": "absent"}),
+        "a setting of the simulated bench",
+    ),
+    ("unknown bench setting", lambda chip: horalux.open(backend="sim", bench={"faults": "absent"}), "'faults'"),
 ]
 
 

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import errno
 import json
 import signal
 import subprocess
@@ -73,3 +74,10 @@ def test_other_errors_of_progress_propagate() -> None:
 
     with horalux.open(backend="sim") as chip, pytest.raises(RuntimeError, match="stop"):
         chip.drift(3600, progress)
+
+
+def test_a_chip_that_stops_answering_ends_the_run_with_the_cause() -> None:
+    with horalux.open(backend="sim", retries=0, delay_ms=0, bench={"fault": "absent"}) as chip:
+        with pytest.raises(horalux.BusError, match="for 5 s: nobody acknowledged") as raised:
+            chip.drift(60)
+    assert (raised.value.cause, raised.value.errno) == ("address-not-acknowledged", errno.ENXIO)

@@ -1,12 +1,18 @@
 """Each error class from a real cause on the bench: a chip absent, SDA held
-low, a chip that refuses a transaction part-way, a port that is not there."""
+low, a chip that refuses a transaction part-way, a port that is not there;
+and the cause, errno and register each fault gives."""
 
 from __future__ import annotations
 
-from typing import Any, Dict
+import errno
+import os
+import pathlib
+from typing import Any, Callable, Dict, Optional
 
 import pytest
 from conftest import run_on_bench
+
+import horalux
 
 # Runs CALL on a chip opened on the bench and prints what it raised.
 PROBE = """
@@ -21,12 +27,12 @@ except horalux.Error as error:
                       "code": getattr(error, "code", None), "written": getattr(error, "written", None)}))
 """
 
-NO_ACK = "the device did not acknowledge a byte"
+NO_DEVICE = "nobody acknowledged the address 0x68: no device answers there"
 
 CASES = [
     # (fault, port, backend, call, class, code, written, words in the message)
-    ("absent", "0x378", "'sim'", "pass", "BusError", -1, 0, ["reading the RAM", "after 2 attempts", NO_ACK]),
-    ("stuck-sda", "0x378", "'sim'", "pass", "BusError", -1, 0, ["reading the RAM", "0xD0", NO_ACK]),
+    ("absent", "0x378", "'sim'", "pass", "BusError", -1, 0, ["reading the RAM", "after 2 attempts", NO_DEVICE]),
+    ("stuck-sda", "0x378", "'sim'", "pass", "BusError", -1, 0, ["reading the RAM", "port 0x378", "SDA stayed low"]),
     # Every second transaction refused: the seconds go in, the minutes do not.
     (
         "flaky=2",
@@ -36,7 +42,7 @@ CASES = [
         "BusError",
         -1,
         1,
-        ["writing at address 0x01 failed", "the registers before it were written"],
+        ["writing at address 0x01 failed", "the register before it (0x00) was written"],
     ),
     # A write refused at its third byte: the two before it are in the chip.
     (
@@ -47,7 +53,7 @@ CASES = [
         "BusError",
         -1,
         2,
-        ["writing at address 0x0A failed", "(0x08-0x09) were written", NO_ACK],
+        ["writing at address 0x0A failed", "registers 0x08-0x09 were written", "did not acknowledge the data byte"],
     ),
     (
         "",
@@ -57,17 +63,7 @@ CASES = [
         "PortError",
         -3,
         None,
-        ["cannot open the bus on port 0x999: the simulated bench has no port at 0x999: it has 0x378, 0x3BC and 0x278"],
-    ),
-    (
-        "",
-        "0x378",
-        "'no-such-back-end'",
-        "pass",
-        "PortError",
-        -3,
-        None,
-        ["unknown back-end 'no-such-back-end' in WIRELINK_BACKEND: use ppdev, devport, sim or i2c-dev"],
+        ["cannot open the bus on port 0x999: the simulated bench has no port at 0x999", "0x378, 0x3BC and 0x278"],
     ),
 ]
 
@@ -101,3 +97,67 @@ def test_a_failed_write_stored_the_bytes_it_reports_and_no_more() -> None:
     assert done["written"] == 2
     assert done["after"] == [0x11, 0x22] + done["before"][2:]
     assert done["before"][2:] != [0x33, 0x44]
+
+
+# (fault, call, cause, errno, register, written)
+FAULT_CAUSES = [
+    ("absent", lambda chip: chip.ram(), "address-not-acknowledged", errno.ENXIO, None, 0),
+    ("nack-data=3", lambda chip: chip.write(8, bytes([1, 2, 3, 4])), "data-not-acknowledged", errno.EIO, 0x0A, 2),
+    ("stuck-sda", lambda chip: chip.ram(), "bus-held-low", errno.ETIMEDOUT, None, 0),
+    # A RAM read makes hundreds of port requests: one of them fails.
+    ("port-flaky=7", lambda chip: chip.ram(), "port-request-failed", errno.EIO, None, 0),
+]
+
+
+@pytest.mark.parametrize(
+    "fault,call,cause,number,register,written", FAULT_CAUSES, ids=[c[0] for c in FAULT_CAUSES]
+)
+def test_each_bench_fault_gives_its_cause(
+    monkeypatch: pytest.MonkeyPatch,
+    fault: str,
+    call: Callable[[horalux.Chip], Any],
+    cause: str,
+    number: int,
+    register: Optional[int],
+    written: int,
+) -> None:
+    # The variable is read at the open, as the default of what the call leaves out.
+    monkeypatch.setenv("WIRELINK_SIM_FAULT", fault)
+    with horalux.open(backend="sim", retries=0, delay_ms=0) as chip:
+        monkeypatch.delenv("WIRELINK_SIM_FAULT")
+        with pytest.raises(horalux.BusError) as raised:
+            call(chip)
+    error = raised.value
+    assert isinstance(error, OSError) and isinstance(error, horalux.Error)
+    assert (error.cause, error.errno, error.register, error.written, error.code) == (
+        cause,
+        number,
+        register,
+        written,
+        -1,
+    )
+    assert str(error) == error.args[0] and not str(error).startswith("[Errno")
+
+
+def test_a_state_that_cannot_be_saved_fails_the_write(tmp_path: pathlib.Path) -> None:
+    state = str(tmp_path / "chip.state")
+    with horalux.open(backend="sim", retries=0, bench={"state": state}) as chip:
+        chip.write(8, b"\x11")
+        # Root writes through any mode: a folder in the file's place stops the save.
+        os.remove(state)
+        os.mkdir(state)
+        with pytest.raises(horalux.BusError) as raised:
+            chip.write(8, b"\x22\x33")
+        assert chip.read(8, 2)[:1] == b"\x11"
+    error = raised.value
+    assert (error.cause, error.errno, error.written) == ("state-not-saved", errno.EIO, 0)
+    assert "could not be saved" in str(error)
+
+
+def test_a_port_that_is_not_there_is_an_os_error() -> None:
+    with pytest.raises(OSError) as raised:
+        horalux.open(backend="sim", port=0x999)
+    error = raised.value
+    assert isinstance(error, horalux.PortError)
+    assert (error.cause, error.errno, error.code) == ("no-such-port", errno.ENODEV, -3)
+    assert str(error).startswith("cannot open the bus on port 0x999: ")

@@ -7,8 +7,8 @@ README.Debian and horalux(1) show what horalux says when the port cannot be
 opened, and the library's debug lines. The shown error starts as horalux
 prints it when the port cannot be opened (a bench whose settings it refuses),
 up to the reason; the reason is one the front ends' diagnosis words
-(ops/src/OpenFailure.cpp): every part of it between paths is a piece of one
-of its texts. A shown text that ends in "..." is the start of it. Each debug
+(the library, where it happened, and ops/src/OpenFailure.cpp for the hint):
+every part of it between paths is a piece of one of their texts. A shown text that ends in "..." is the start of it. Each debug
 line ("wirelink: ...") must be one the library's DebugLog formats can print.
 """
 import os
@@ -44,8 +44,11 @@ PREFIX = "Error: cannot open the bus on port 0x378: "
 
 
 def reason_texts():
-    source = read(os.path.join("ops", "src", "OpenFailure.cpp"))
-    return re.findall(r'"((?:[^"\\]|\\.)*)"', source)
+    """The library words the reason where it happened; the front ends add a hint."""
+    sources = [read(os.path.join("ops", "src", "OpenFailure.cpp"))]
+    for folder, _, names in os.walk(os.path.join(root, "wirelink", "src")):
+        sources += [read(os.path.join(folder, name)) for name in names if name.endswith(".cpp")]
+    return [text for source in sources for text in re.findall(r'"((?:[^"\\]|\\.)*)"', source)]
 
 
 def check_error(document, shown, printed, texts):
@@ -57,7 +60,9 @@ def check_error(document, shown, printed, texts):
         return
     # The parts between paths (words that start with "/"), without the colons
     # and spaces that join them.
-    for part in re.split(r"(?:^|\s)/\S*?(?=:|\s|$)", shown[len(PREFIX):]):
+    # The system's own words (strerror) and the parentheses of a hint are
+    # joints too.
+    for part in re.split(r"(?:^|\s)/\S*?(?=:|\s|$)|Permission denied|[()]", shown[len(PREFIX):]):
         part = part.strip(": ")
         if part and not any(part in text for text in texts):
             failures.append(f"{document} gives the reason\n  {part}\nwhich ops/src/OpenFailure.cpp does not word")

@@ -361,6 +361,10 @@ struct Library {
   ReadWordFn ReadWord = nullptr;
   SendBufferFn SendBuffer = nullptr;
   ReadBufferFn ReadBuffer = nullptr;
+  WirelinkOptionsInitFn OptionsInit = nullptr;
+  WirelinkOpenFn Open = nullptr;
+  WirelinkWriteFn Write = nullptr;
+  WirelinkReadFn Read = nullptr;
 };
 
 template <typename Function>
@@ -385,7 +389,24 @@ Library LoadWirelink() {
   Bind(lib.module, "ReadWord", 6, lib.ReadWord);
   Bind(lib.module, "SendBuffer", 7, lib.SendBuffer);
   Bind(lib.module, "ReadBuffer", 8, lib.ReadBuffer);
-  Check(GetProcAddress(lib.module, MAKEINTRESOURCEA(9)) == nullptr, "no export at ordinal 9");
+  Bind(lib.module, "WirelinkOptionsInit", 9, lib.OptionsInit);
+  Bind(lib.module, "WirelinkOpen", 10, lib.Open);
+  Bind(lib.module, "WirelinkWrite", 11, lib.Write);
+  Bind(lib.module, "WirelinkRead", 12, lib.Read);
+  Check(GetProcAddress(lib.module, MAKEINTRESOURCEA(13)) == nullptr, "no export at ordinal 13");
+  if (lib.OptionsInit != nullptr && lib.Open != nullptr) {
+    // Windows reaches the port through PORTIO only: a back-end of Linux's is
+    // an option it cannot use, refused with its cause.
+    WirelinkOptions options;
+    lib.OptionsInit(&options);
+    options.backend = "sim";
+    WirelinkFailure failure{};
+    failure.size = sizeof failure;
+    BusHandle handle = nullptr;
+    Check(lib.Open(&options, &handle, &failure) == WIRELINK_PORT_UNAVAILABLE && handle == nullptr,
+          "WirelinkOpen refuses a back-end of Linux");
+    Check(failure.cause == WIRELINK_CAUSE_BAD_OPTION, "WirelinkOpen says the option is the cause");
+  }
   return lib;
 }
 

@@ -37,15 +37,15 @@ check "wirelink.dll is a $format DLL" \
 characteristics=$(awk '/^Characteristics/ {print $2}' <<<"$dll_headers")
 check "wirelink.dll is marked as a DLL (IMAGE_FILE_DLL)" "$(( ${characteristics:-0} & 0x2000 ))" "$((0x2000))"
 
-# Exactly the eight undecorated names, at ordinals 1 to 8 (the table lists
-# ordinal minus the base of 1).
+# Exactly the eight undecorated names, at ordinals 1 to 8, and the explicit
+# interface after them (the table lists ordinal minus the base of 1).
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
                table && /^\t\[ *[0-9]+\] / {gsub(/[][]/, " "); print $1 + 1, $2; next}
                table {table = 0}' <<<"$dll_headers" | sort -n | tr '\n' ',' | sed 's/,$//')
 check "wirelink.dll exports" "$exports" \
-  "1 Initialize,2 UnInitialize,3 SendByte,4 ReadByte,5 SendWord,6 ReadWord,7 SendBuffer,8 ReadBuffer"
+  "1 Initialize,2 UnInitialize,3 SendByte,4 ReadByte,5 SendWord,6 ReadWord,7 SendBuffer,8 ReadBuffer,9 WirelinkOptionsInit,10 WirelinkOpen,11 WirelinkWrite,12 WirelinkRead"
 check "wirelink.dll export address table" \
-  "$(grep -c '+base\[' <<<"$dll_headers")" "8"
+  "$(grep -c '+base\[' <<<"$dll_headers")" "12"
 
 # Only system DLLs: the C and C++ runtimes are linked in.
 check "wirelink.dll imports" "$(imports "$dll")" "advapi32.dll kernel32.dll msvcrt.dll"

@@ -42,10 +42,10 @@ TEST(ExplicitApi, EachBenchFaultGivesItsCauseWhereItHappened) {
     const char* fault;
     bool write;
     WirelinkCause cause;
-    int reg;              // of the byte that failed, -1: none
-    uint32_t byteIndex;   // 0: none
-    uint32_t written;     // of the six bytes from register 0x08
-    const char* text;     // part of the sentence
+    int reg;             // of the byte that failed, -1: none
+    uint32_t byteIndex;  // 0: none
+    uint32_t written;    // of the six bytes from register 0x08
+    const char* text;    // part of the sentence
   } cases[] = {
       {"", true, WIRELINK_CAUSE_NONE, -1, 0, 0, ""},
       {"absent", false, WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED, -1, 0, 0, "nobody acknowledged the address 0x68"},

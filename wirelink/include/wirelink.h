@@ -245,8 +245,8 @@ typedef int32_t(WIRELINK_CALL* ReadBufferFn)(BusHandle, int32_t, int32_t, uint8_
 
 typedef void(WIRELINK_CALL* WirelinkOptionsInitFn)(struct WirelinkOptions*);
 typedef int32_t(WIRELINK_CALL* WirelinkOpenFn)(const struct WirelinkOptions*, BusHandle*, struct WirelinkFailure*);
-typedef int32_t(WIRELINK_CALL* WirelinkWriteFn)(BusHandle, int32_t, int32_t, const uint8_t*, uint32_t,
-                                                ProgressCallback, int32_t, struct WirelinkFailure*);
+typedef int32_t(WIRELINK_CALL* WirelinkWriteFn)(BusHandle, int32_t, int32_t, const uint8_t*, uint32_t, ProgressCallback,
+                                                int32_t, struct WirelinkFailure*);
 typedef int32_t(WIRELINK_CALL* WirelinkReadFn)(BusHandle, int32_t, int32_t, uint8_t*, uint32_t, ProgressCallback,
                                                int32_t, struct WirelinkFailure*);
 

@@ -29,8 +29,7 @@ std::string Registers(int first, uint32_t count) {
 std::string WrittenPart(const FailureRecord& record) {
   if (!record.isWrite) return {};
   if (record.written == 0) return "; nothing was written";
-  return "; " + Registers(record.firstRegister, record.written) + (record.written == 1 ? " was" : " were") +
-         " written";
+  return "; " + Registers(record.firstRegister, record.written) + (record.written == 1 ? " was" : " were") + " written";
 }
 
 std::string DevicePart(const FailureRecord& record) {

@@ -112,8 +112,8 @@ int32_t WriteFrom(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* dat
   });
 }
 
-int32_t ReadInto(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
-                 ProgressCallback callback, int32_t user) {
+int32_t ReadInto(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count, ProgressCallback callback,
+                 int32_t user) {
   if (buffer == nullptr && count > 0) return Refused("no buffer to read into");
   return OnConnection(handle, [&](BusConnection& device) {
     return Transferred(device.ReadRegisters(sub, reg, count, buffer, callback, user), "ReadBuffer", sub, reg);
@@ -208,9 +208,8 @@ int32_t WIRELINK_CALL WirelinkOpen(const WirelinkOptions* options, BusHandle* ha
     const discovery::BackendInfo* backend = link.ChosenBackend();
     if (backend != nullptr && backend->parallelPort && !HoraluxPortBaseUsable(link.portBase)) {
       char text[80];
-      std::snprintf(text, sizeof text, "0x%X is no usable port base (0x%X-0x%X)",
-                    static_cast<unsigned>(link.portBase), static_cast<unsigned>(HORALUX_PORT_BASE_FIRST),
-                    static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
+      std::snprintf(text, sizeof text, "0x%X is no usable port base (0x%X-0x%X)", static_cast<unsigned>(link.portBase),
+                    static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
       return Refused(text);
     }
     return OpenWith(link, handleOut);

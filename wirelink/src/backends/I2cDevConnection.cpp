@@ -110,8 +110,7 @@ bool I2cDevConnection::Failed(const char* what, uint16_t address) {
   return false;
 }
 
-void I2cDevConnection::NoteWhere(uint16_t address, int32_t reg, uint32_t failedAt, uint32_t count,
-                                 uint32_t written) {
+void I2cDevConnection::NoteWhere(uint16_t address, int32_t reg, uint32_t failedAt, uint32_t count, uint32_t written) {
   FailureRecord* record = CurrentFailure();
   if (record == nullptr) return;
   record->address = address;
