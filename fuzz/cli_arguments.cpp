@@ -2,7 +2,7 @@
 // input is the arguments, one a line, up to an empty line; what follows is
 // the content of a file that an argument "@" names (ram --load @, ...).
 // Every command runs up to opening the bus, which fails at once: this program
-// puts its own Initialize, which opens no port, in place of the library's.
+// puts its own opening functions, which open no port, in place of the library's.
 //
 // Checked: no crash, an exit code the tool documents, and a number accepted
 // only within its range.
@@ -20,9 +20,13 @@
 #include "Options.h"
 #include "wirelink.h"
 
-// The library's two connection functions, replaced: no port ever opens, so
+// The library's connection functions, replaced: no port ever opens, so
 // no command gets as far as the bus (nor spends time calibrating for it).
 extern "C" int32_t WIRELINK_CALL Initialize(uint32_t, BusHandle* handleOut) {
+  if (handleOut != nullptr) *handleOut = nullptr;
+  return WIRELINK_PORT_UNAVAILABLE;
+}
+extern "C" int32_t WIRELINK_CALL WirelinkOpen(const WirelinkOptions*, BusHandle* handleOut, WirelinkFailure*) {
   if (handleOut != nullptr) *handleOut = nullptr;
   return WIRELINK_PORT_UNAVAILABLE;
 }
