@@ -113,16 +113,17 @@ for fault in $faults; do
   documents "$pages/horalux.1" "$fault" || missing horalux.1 "the bench fault $fault"
 done
 
-# The library's functions (in the synopsis) and result codes with their values.
+# The library's functions (in the synopsis) and result codes with their
+# values (the causes are named by their tokens, not their numbers).
 header=$source/wirelink/include/wirelink.h
 functions=$(grep -oE 'WIRELINK_CALL [A-Za-z]+\(' "$header" | sed 's/WIRELINK_CALL //; s/($//')
-[ "$(wc -w <<<"$functions")" -eq 8 ] || fail "the header declares these functions: $functions"
+[ "$(wc -w <<<"$functions")" -eq 12 ] || fail "the header declares these functions: $functions"
 for function in $functions; do
   grep -q "^\.BI \"[a-z0-9_]* $function(" "$pages/wirelink.3" || missing wirelink.3 "the synopsis of $function"
 done
 while read -r name value; do
   grep -q "$name.* (${value/-/\\\\-})" "$pages/wirelink.3" || missing wirelink.3 "$name ($value)"
-done < <(sed -nE 's/^ *(WIRELINK_[A-Z_]+) = (-?[0-9]+).*/\1 \2/p' "$header")
+done < <(sed -nE '/WIRELINK_CAUSE_/d; s/^ *(WIRELINK_[A-Z_]+) = (-?[0-9]+).*/\1 \2/p' "$header")
 
 [ "$failures" -eq 0 ] || fail "$failures gaps in the manual pages"
 echo "manual pages OK"
