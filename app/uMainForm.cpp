@@ -56,9 +56,7 @@ QString CauseText(const WirelinkFailure& failure) {
   if (failure.cause == WIRELINK_CAUSE_NONE) {
     return QString();
   }
-  const qsizetype length = static_cast<qsizetype>(qstrnlen(failure.text, sizeof failure.text));
-  return length > 0 ? QString::fromLocal8Bit(failure.text, length)
-                    : QString::fromLatin1(WirelinkCauseText(static_cast<WirelinkCause>(failure.cause)));
+  return QString::fromLocal8Bit(chipops::FailureSentence(failure).c_str());
 }
 
 void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0)); }

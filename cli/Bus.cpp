@@ -19,8 +19,7 @@ const chipops::EntryPoints& LinkedLibrary() {
 }  // namespace
 
 std::string FailureText(const WirelinkFailure& failure) {
-  const std::string text = failure.text[0] != '\0' ? failure.text : WirelinkResultText(failure.result);
-  return text + " (code " + std::to_string(failure.result) + ")";
+  return chipops::FailureSentence(failure) + " (code " + std::to_string(failure.result) + ")";
 }
 
 void WarnIfHeldLow(const WirelinkFailure& failure) {

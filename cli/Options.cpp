@@ -109,12 +109,9 @@ int Fail(int code, const char* format, ...) {
     std::string json = "{\"error\":" + chipops::JsonText(message);
     if (g_failureNoted && g_failure.cause != WIRELINK_CAUSE_NONE) {
       const auto number = [](long value) { return value < 0 ? std::string("null") : std::to_string(value); };
-      json +=
-          ",\"cause\":" + chipops::JsonText(WirelinkCauseToken(static_cast<WirelinkCause>(g_failure.cause))) +
-          ",\"register\":" + number(g_failure.reg) + ",\"written\":" + std::to_string(g_failure.written) +
-          ",\"errno\":" +
-          std::to_string(g_failure.systemError != 0 ? g_failure.systemError
-                                                    : WirelinkCauseErrno(static_cast<WirelinkCause>(g_failure.cause)));
+      json += ",\"cause\":" + chipops::JsonText(WirelinkCauseToken(static_cast<WirelinkCause>(g_failure.cause))) +
+              ",\"register\":" + number(g_failure.reg) + ",\"written\":" + std::to_string(g_failure.written) +
+              ",\"errno\":" + std::to_string(WirelinkFailureErrno(&g_failure));
     } else {
       json += ",\"cause\":null,\"register\":null,\"written\":0,\"errno\":null";
     }

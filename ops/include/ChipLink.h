@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "EntryPoints.h"
 #include "uDevice.h"
@@ -54,6 +55,10 @@ class LinkSettings {
 
 // A failure record with its size set, ready for the library to fill.
 WirelinkFailure NoFailure();
+
+// What a failed call says happened: the library's sentence, or what its
+// cause means when it gave none, or what its result code means.
+std::string FailureSentence(const WirelinkFailure& failure);
 
 // How a write ended. result is the library's code of the step that decided
 // it (WIRELINK_SUCCESS when all went through), failure its cause.

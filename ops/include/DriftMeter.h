@@ -157,6 +157,8 @@ class DriftMeter {
   const std::vector<DriftSample>& Samples() const { return samples_; }
   const std::vector<Tick>& Ticks() const { return ticks_; }
   DriftResult Result() const { return FitDrift(ticks_); }
+  // Why the last read failed, as the library said it (ChipLink::LastFailure).
+  const WirelinkFailure& LastFailure() const { return link_.LastFailure(); }
 
   // Share of the time since the first read spent inside library calls, and
   // the share the bus itself was busy (the calls less their closing pauses).

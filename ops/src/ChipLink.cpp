@@ -2,6 +2,9 @@
 #include "ChipLink.h"
 
 #include <cstddef>
+#include <cstring>
+
+#include "wirelink_results.h"
 
 namespace chipops {
 
@@ -11,6 +14,13 @@ WirelinkFailure NoFailure() {
   failure.address = -1;
   failure.reg = -1;
   return failure;
+}
+
+std::string FailureSentence(const WirelinkFailure& failure) {
+  const size_t length = strnlen(failure.text, sizeof failure.text);
+  if (length > 0) return std::string(failure.text, length);
+  if (failure.cause != WIRELINK_CAUSE_NONE) return WirelinkCauseText(static_cast<WirelinkCause>(failure.cause));
+  return WirelinkResultText(failure.result);
 }
 
 int32_t ChipLink::ReadWithRetries(int first, uint8_t* destination, uint32_t count, ProgressCallback callback,

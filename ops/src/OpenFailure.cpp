@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Backends.h"
+#include "ChipLink.h"
 #include "wirelink_results.h"
 
 namespace chipops {
@@ -60,7 +61,7 @@ std::string Hint(const SystemView& system, const discovery::BackendInfo& backend
 std::string OpenFailureText(const SystemView& system, const discovery::LinkOptions& options,
                             const WirelinkFailure& failure) {
   const WirelinkCause cause = static_cast<WirelinkCause>(failure.cause);
-  std::string text = failure.text[0] != '\0' ? std::string(failure.text) : WirelinkCauseText(cause);
+  const std::string text = FailureSentence(failure);
   const discovery::BackendInfo* backend = options.ChosenBackend();
   if (backend == nullptr) return text;
   const std::string hint = Hint(ChosenSystem(system, options), *backend, cause);

@@ -140,7 +140,7 @@ std::vector<uint8_t> Connection::ReadLocked(int first, int count, const char* wh
     const int attempts = link_.LastAttempts();
     const WirelinkFailure& failure = link_.LastFailure();
     throw BusFailure(std::string(what) + " failed on " + PlaceText() + " after " + std::to_string(attempts) +
-                         (attempts == 1 ? " attempt" : " attempts") + ": " + FailureText(failure),
+                         (attempts == 1 ? " attempt" : " attempts") + ": " + chipops::FailureSentence(failure),
                      read, failure);
   }
   return data;
@@ -173,7 +173,7 @@ void Connection::WriteLocked(int first, const std::vector<uint8_t>& data) {
   if (outcome.stage != chipops::WriteOutcome::Stage::kDone) {
     // The library's sentence says which bytes went in.
     throw BusFailure("writing at address " + Hex2(outcome.failedRegister) + " failed on " + PlaceText() + ": " +
-                         FailureText(outcome.failure),
+                         chipops::FailureSentence(outcome.failure),
                      outcome.result, outcome.failure, static_cast<int>(outcome.failure.written));
   }
 }
@@ -210,8 +210,9 @@ udevice::ClockRecord Connection::SetClock(chipops::ClockInput input, bool hours1
                      outcome.result, outcome.failure, before);
   }
   if (outcome.stage == chipops::WriteOutcome::Stage::kReadBackFailed) {
-    throw BusFailure("reading the time and date back failed on " + PlaceText() + ": " + FailureText(outcome.failure),
-                     outcome.result, outcome.failure, udevice::RegYear - udevice::RegSeconds + 1);
+    throw BusFailure(
+        "reading the time and date back failed on " + PlaceText() + ": " + chipops::FailureSentence(outcome.failure),
+        outcome.result, outcome.failure, udevice::RegYear - udevice::RegSeconds + 1);
   }
   if (!written.matches) {
     throw BusFailure("the clock reads back " + chipops::ClockText(written.readBack) + " (day of week " +

@@ -20,26 +20,6 @@ constexpr int64_t kNsPerSecond = 1000000000;
 // signal went to another thread than the one sleeping.
 constexpr int64_t kSliceNs = 100000000;
 
-// The meter keeps its link to itself; its reads go through this table,
-// which keeps the failure of the calling thread's last read for the message.
-thread_local WirelinkFailure lastReadFailure = chipops::NoFailure();
-
-int32_t WIRELINK_CALL RecordedRead(BusHandle handle, int32_t sub, int32_t reg, uint8_t* buffer, uint32_t count,
-                                   ProgressCallback callback, int32_t user, WirelinkFailure* failure) {
-  const int32_t result = Library().Read(handle, sub, reg, buffer, count, callback, user, failure);
-  if (failure != nullptr) lastReadFailure = *failure;
-  return result;
-}
-
-const chipops::EntryPoints& RecordingLibrary() {
-  static const chipops::EntryPoints entry = [] {
-    chipops::EntryPoints table = Library();
-    table.Read = RecordedRead;
-    return table;
-  }();
-  return entry;
-}
-
 py::dict ResultDict(const chipops::DriftMeter& meter, bool stoppedEarly) {
   const chipops::DriftResult result = meter.Result();
   py::dict fields;
@@ -70,7 +50,7 @@ bool Interrupted() {
 py::dict MeasureDrift(Connection& connection, double seconds, const py::object& progress) {
   if (!(seconds > 0) || seconds > 7 * 86400.0) throw ArgumentFailure("seconds must be more than 0 and at most 7 days");
   chipops::HostClocks clocks;
-  chipops::DriftMeter meter(RecordingLibrary(), connection.Settings(), clocks);
+  chipops::DriftMeter meter(Library(), connection.Settings(), clocks);
   const int64_t startNs = clocks.MonotonicNs();
   const int64_t endNs = startNs + static_cast<int64_t>(seconds * kNsPerSecond);
   int64_t lastGoodNs = startNs;
@@ -83,7 +63,7 @@ py::dict MeasureDrift(Connection& connection, double seconds, const py::object& 
       py::gil_scoped_release release;
       read = connection.Locked([&meter, &failure] {
         const int32_t polled = meter.Poll();
-        failure = lastReadFailure;
+        failure = meter.LastFailure();
         return polled;
       });
     }
@@ -92,7 +72,8 @@ py::dict MeasureDrift(Connection& connection, double seconds, const py::object& 
       lastGoodNs = nowNs;
     } else if (nowNs - lastGoodNs > chipops::kNoAnswerNs) {
       throw BusFailure("reading the time and date failed on " + connection.PlaceText() + " for " +
-                           std::to_string(chipops::kNoAnswerNs / kNsPerSecond) + " s: " + FailureText(failure),
+                           std::to_string(chipops::kNoAnswerNs / kNsPerSecond) +
+                           " s: " + chipops::FailureSentence(failure),
                        read, failure);
     }
     if (Interrupted()) break;

@@ -25,21 +25,12 @@ struct Cause {
     Cause made;
     made.code = code;
     made.token = WirelinkCauseToken(cause);
-    // The system's own errno says more than the cause's, where it gave one.
-    const int implied = WirelinkCauseErrno(cause);
-    made.errorNumber = failure.systemError != 0 ? failure.systemError : implied != 0 ? implied : EIO;
+    const int number = WirelinkFailureErrno(&failure);
+    made.errorNumber = number != 0 ? number : EIO;
     if (failure.reg >= 0) made.reg = failure.reg;
     return made;
   }
 };
-
-// The library's sentence for a failed call, or its cause's text when it
-// gave none.
-inline std::string FailureText(const WirelinkFailure& failure) {
-  if (failure.text[0] != '\0') return failure.text;
-  if (failure.cause != WIRELINK_CAUSE_NONE) return WirelinkCauseText(static_cast<WirelinkCause>(failure.cause));
-  return WirelinkResultText(failure.result);
-}
 
 // A transfer failed, or the chip reads back otherwise than written (no
 // cause then, and the code is WIRELINK_SUCCESS).

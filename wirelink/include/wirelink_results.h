@@ -145,4 +145,11 @@ static inline int WirelinkCauseErrno(enum WirelinkCause cause) {
   return EIO;
 }
 
+/* The errno of a failed call: the system's own where it gave one, else the
+ * one its cause stands for (0 for no cause). */
+static inline int WirelinkFailureErrno(const struct WirelinkFailure* failure) {
+  if (failure->systemError != 0) return failure->systemError;
+  return WirelinkCauseErrno((enum WirelinkCause)failure->cause);
+}
+
 #endif /* WIRELINK_RESULTS_H */
