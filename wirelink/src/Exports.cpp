@@ -82,6 +82,15 @@ int32_t OnConnection(BusHandle handle, Body body) noexcept {
   });
 }
 
+// A port base outside the usable range: no parallel port lives below it,
+// and above it the three registers would wrap to port 0.
+int32_t RefusedBase(uint32_t base) {
+  char text[80];
+  std::snprintf(text, sizeof text, "0x%X is no usable port base (0x%X-0x%X)", static_cast<unsigned>(base),
+                static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
+  return Refused(text);
+}
+
 // Opens a connection on the options, under the lock of their base.
 int32_t OpenWith(const discovery::LinkOptions& options, BusHandle* handleOut) {
   return Guarded([&]() -> int32_t {
@@ -178,13 +187,11 @@ int32_t WIRELINK_CALL Initialize(uint32_t base, BusHandle* handleOut) {
     return WIRELINK_BAD_ARGUMENT;
   }
   *handleOut = nullptr;
-  if (!HoraluxPortBaseUsable(portBase)) {
-    wirelink::DebugLog("0x%X is no usable port base (0x%X-0x%X)", static_cast<unsigned>(portBase),
-                       static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
-    return WIRELINK_BAD_ARGUMENT;
-  }
   CallScope scope;
-  return Guarded([&]() -> int32_t { return OpenWith(discovery::EnvironmentOptions(portBase), handleOut); });
+  return Guarded([&]() -> int32_t {
+    if (!HoraluxPortBaseUsable(portBase)) return RefusedBase(portBase);
+    return OpenWith(discovery::EnvironmentOptions(portBase), handleOut);
+  });
 }
 
 void WIRELINK_CALL WirelinkOptionsInit(WirelinkOptions* options) {
@@ -207,10 +214,7 @@ int32_t WIRELINK_CALL WirelinkOpen(const WirelinkOptions* options, BusHandle* ha
     const discovery::LinkOptions link = discovery::LinkOptions::From(known);
     const discovery::BackendInfo* backend = link.ChosenBackend();
     if (backend != nullptr && backend->parallelPort && !HoraluxPortBaseUsable(link.portBase)) {
-      char text[80];
-      std::snprintf(text, sizeof text, "0x%X is no usable port base (0x%X-0x%X)", static_cast<unsigned>(link.portBase),
-                    static_cast<unsigned>(HORALUX_PORT_BASE_FIRST), static_cast<unsigned>(HORALUX_PORT_BASE_LAST));
-      return Refused(text);
+      return RefusedBase(link.portBase);
     }
     return OpenWith(link, handleOut);
   });
