@@ -44,6 +44,17 @@ CallScope::~CallScope() { g_current = outer_; }
 
 FailureRecord* CurrentFailure() { return g_current; }
 
+void NoteWhere(int address, int reg, uint32_t byteIndex, uint32_t written) {
+  FailureRecord* record = g_current;
+  if (record == nullptr) return;
+  record->address = address;
+  if (byteIndex > 0) {
+    record->reg = static_cast<int>(static_cast<uint32_t>(reg) & 0xFFu);
+    record->byteIndex = byteIndex;
+  }
+  record->written = written;
+}
+
 WirelinkCause OpenCause(int error) {
   switch (error) {
     case EACCES:

@@ -43,6 +43,11 @@ class CallScope {
 // Notes a cause for the call under way (nothing outside a call), unless one
 // is noted already; logs it with WIRELINK_DEBUG=1.
 void NoteFailure(WirelinkCause cause, int systemError, const std::string& detail);
+// Where the call under way failed (nothing outside a call): the device's
+// 7-bit address, the register and 1-based position of the byte that failed
+// (byteIndex 0: no byte; reg is then not kept), and the bytes known written.
+void NoteWhere(int address, int reg, uint32_t byteIndex, uint32_t written);
+
 // The cause of a device that did not open with errno error: no permission,
 // no such device, busy, or another failure to open.
 WirelinkCause OpenCause(int error);

@@ -109,17 +109,6 @@ void LptDevice::Fail(WirelinkCause cause, const char* detail) {
   NoteFailure(cause, 0, detail);
 }
 
-void LptDevice::NoteWhere(int32_t sub, int32_t reg, uint32_t index, uint32_t written) const {
-  FailureRecord* record = CurrentFailure();
-  if (record == nullptr) return;
-  record->address = HoraluxSevenBitAddress(static_cast<uint32_t>(sub));
-  if (index > 0) {
-    record->reg = static_cast<int>(static_cast<uint32_t>(reg) & 0xFFu);
-    record->byteIndex = index;
-  }
-  record->written = written;
-}
-
 void LptDevice::SdaHigh() { SetDataBit(kSdaBit, true); }
 void LptDevice::SdaLow() { SetDataBit(kSdaBit, false); }
 void LptDevice::SclHigh() { SetDataBit(kSclBit, true); }
@@ -302,7 +291,7 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
   int32_t failedRegister = reg;
   while (index <= count) {
     if (!ClearBus()) {
-      NoteWhere(sub, reg, 0, written);
+      NoteWhere(Address7(sub), reg, 0, written);
       return false;  // the bus is held: nothing more goes out
     }
     const uint32_t groupStart = index;
@@ -332,7 +321,7 @@ bool LptDevice::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, const u
     if (!ok) break;
   }
   Stop();
-  if (!ok || portFailed) NoteWhere(sub, failedRegister, failedIndex, written);
+  if (!ok || portFailed) NoteWhere(Address7(sub), failedRegister, failedIndex, written);
   return ok && !portFailed;
 }
 
@@ -341,7 +330,7 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   portFailed = false;
   failure = WIRELINK_CAUSE_NONE;
   if (!ClearBus()) {
-    NoteWhere(sub, reg, 0, 0);
+    NoteWhere(Address7(sub), reg, 0, 0);
     return false;  // the bus is held: nothing goes out, the buffer stays as it was
   }
   uint32_t failedIndex = 0;
@@ -370,7 +359,7 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
   // half is the ninth clock the device sees.
   Stop();
   if (!ok || portFailed) {
-    NoteWhere(sub, static_cast<int32_t>(static_cast<uint32_t>(reg) + (failedIndex > 0 ? failedIndex - 1 : 0)),
+    NoteWhere(Address7(sub), static_cast<int32_t>(static_cast<uint32_t>(reg) + (failedIndex > 0 ? failedIndex - 1 : 0)),
               failedIndex, 0);
   }
   return ok && !portFailed;

@@ -99,9 +99,8 @@ class LptDevice {
   bool ClearBus();
   void PortFailed(const char* what);
   void Fail(WirelinkCause cause, const char* detail = "");
-  // Where the transfer failed, for the call's failure record: the register
-  // and 1-based position of the byte (none: 0), the bytes known written.
-  void NoteWhere(int32_t sub, int32_t reg, uint32_t index, uint32_t written) const;
+  // The device's 7-bit address, for the call's failure record.
+  static int Address7(int32_t sub) { return HoraluxSevenBitAddress(static_cast<uint32_t>(sub)); }
 
   std::unique_ptr<ParallelPort> port;
   int32_t delayCount = 0;

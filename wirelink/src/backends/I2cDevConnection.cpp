@@ -110,17 +110,6 @@ bool I2cDevConnection::Failed(const char* what, uint16_t address) {
   return false;
 }
 
-void I2cDevConnection::NoteWhere(uint16_t address, int32_t reg, uint32_t failedAt, uint32_t count, uint32_t written) {
-  FailureRecord* record = CurrentFailure();
-  if (record == nullptr) return;
-  record->address = address;
-  if (count > 0 && record->cause != WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED) {
-    record->reg = RegisterByte(reg, failedAt);
-    record->byteIndex = failedAt + 1;
-  }
-  record->written = written;
-}
-
 bool I2cDevConnection::UseAddress(uint16_t address) {
   if (addressInUse == address) return true;
   if (system->SetAddress(fd, address) != 0) {
@@ -161,8 +150,11 @@ bool I2cDevConnection::WriteRegisters(int32_t sub, int32_t reg, uint32_t count, 
     const bool ok = WriteGroup(address, RegisterByte(reg, done), data + done, group);
     pause(kPauseMs);
     if (!ok) {
-      // The kernel says only that the group failed, not at which byte.
-      NoteWhere(address, reg, done, count, done);
+      // The kernel says only that the group failed: its first byte is
+      // the one named, unless nobody took the address at all.
+      const FailureRecord* record = CurrentFailure();
+      const bool addressed = record == nullptr || record->cause != WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED;
+      NoteWhere(address, RegisterByte(reg, done), addressed ? done + 1 : 0, done);
       return false;
     }
     for (uint32_t inGroup = 0; inGroup < group; ++inGroup) {
@@ -229,7 +221,7 @@ bool I2cDevConnection::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, u
     }
   }
   pause(kPauseMs);  // a read ends with the same pause as on the parallel port
-  if (!ok) NoteWhere(address, reg, 0, 0, 0);
+  if (!ok) NoteWhere(address, reg, 0, 0);
   return ok;
 }
 

@@ -58,9 +58,6 @@ class I2cDevConnection : public BusConnection {
   bool AddressOnly(uint16_t address, uint8_t reg);
   bool UseAddress(uint16_t address);
   bool Failed(const char* what, uint16_t address);
-  // Where the call failed: the byte at failedAt (0-based) of count, and how
-  // many were written before it.
-  void NoteWhere(uint16_t address, int32_t reg, uint32_t failedAt, uint32_t count, uint32_t written);
 
   std::shared_ptr<I2cDevSystem> system;
   PauseMs pause;
