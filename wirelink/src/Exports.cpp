@@ -91,26 +91,25 @@ int32_t RefusedBase(uint32_t base) {
   return Refused(text);
 }
 
-// Opens a connection on the options, under the lock of their base.
+// Opens a connection on the options, under the lock of their base. Its
+// callers run it inside Guarded.
 int32_t OpenWith(const discovery::LinkOptions& options, BusHandle* handleOut) {
-  return Guarded([&]() -> int32_t {
-    const uint16_t portBase = static_cast<uint16_t>(options.portBase & 0xFFFFu);
-    wirelink::PortLock lock = Connections().LockOfBase(portBase);
-    PortCall call(lock);
-    if (!call.Held()) return Refused("a progress callback opened a connection on its own port");
-    std::unique_ptr<BusConnection> connection;
-    const int32_t opened = wirelink::OpenConnection(options, connection);
-    if (opened != WIRELINK_SUCCESS) {
-      return opened;
-    }
-    BusHandle handle = Connections().Add(portBase, lock, std::move(connection));
-    if (handle == nullptr) {
-      wirelink::NoteFailure(WIRELINK_CAUSE_INTERNAL, 0, "too many connections are open");
-      return WIRELINK_PORT_UNAVAILABLE;
-    }
-    *handleOut = handle;
-    return WIRELINK_SUCCESS;
-  });
+  const uint16_t portBase = static_cast<uint16_t>(options.portBase & 0xFFFFu);
+  wirelink::PortLock lock = Connections().LockOfBase(portBase);
+  PortCall call(lock);
+  if (!call.Held()) return Refused("a progress callback opened a connection on its own port");
+  std::unique_ptr<BusConnection> connection;
+  const int32_t opened = wirelink::OpenConnection(options, connection);
+  if (opened != WIRELINK_SUCCESS) {
+    return opened;
+  }
+  BusHandle handle = Connections().Add(portBase, lock, std::move(connection));
+  if (handle == nullptr) {
+    wirelink::NoteFailure(WIRELINK_CAUSE_INTERNAL, 0, "too many connections are open");
+    return WIRELINK_PORT_UNAVAILABLE;
+  }
+  *handleOut = handle;
+  return WIRELINK_SUCCESS;
 }
 
 int32_t WriteFrom(BusHandle handle, int32_t sub, int32_t reg, const uint8_t* data, uint32_t count,
