@@ -1,5 +1,6 @@
 #include "DriverState.h"
 
+#include <iterator>
 #include <map>
 
 #include "NeverDestroyed.h"
@@ -53,12 +54,14 @@ void OnLoaderNotification(uint32_t reason) {
   if (reason <= 3) {
     RemoveDriver(kDriverName);
   }
-  // At unload, a handle no connection uses goes with the library; one still
-  // in use stays with its connections.
+  // At unload, a driver no connection uses goes with the library, its entry
+  // too: the table itself is never destroyed, so this is what keeps its heap
+  // from outliving the library. One still in use stays with its connections.
   if (reason != 0) return;
   MutexGuard guard(DriverLock());
-  for (auto& entry : Drivers()) {
-    if (entry.second.DriverRefCount <= 0) entry.second.DriverHandle.reset();
+  std::map<std::string, DriverState>& drivers = Drivers();
+  for (auto entry = drivers.begin(); entry != drivers.end();) {
+    entry = entry->second.DriverRefCount <= 0 ? drivers.erase(entry) : std::next(entry);
   }
 }
 
