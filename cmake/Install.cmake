@@ -73,11 +73,12 @@ if(TARGET horalux)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
 endif()
 
-# The sigrok protocol decoder goes with horalux, where libsigrokdecode looks
-# for decoders: share/libsigrokdecode/decoders of the prefix (Debian's own
-# folder under /usr; /usr/local/share and ~/.local/share are searched too).
+# The sigrok protocol decoders (the chip's, and the watch on the bus lines)
+# go with horalux, where libsigrokdecode looks for decoders:
+# share/libsigrokdecode/decoders of the prefix (Debian's own folder under
+# /usr; /usr/local/share and ~/.local/share are searched too).
 if(TARGET horalux)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/decoders/horalux
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/decoders/horalux ${PROJECT_SOURCE_DIR}/decoders/horalux_lines
     DESTINATION ${CMAKE_INSTALL_DATADIR}/libsigrokdecode/decoders COMPONENT cli
     FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 endif()

@@ -12,11 +12,12 @@ hundredths of a degree) and the 32-bit counter (66-69, big-endian).
 Rows: Transactions, Operations (the date and time, temperature, counter and
 RAM runs as the chip sees them), Registers (each byte), Fields (the bits of
 the clock and control registers) and Warnings (writes to the read-only
-registers 64-69, BCD digits out of range, the clock-halt bit, bytes not
+registers 64-69, BCD digits out of range, SECONDS bit 7 set, bytes not
 acknowledged, transactions cut short).
 
-The i2c decoder's address format may be shifted (0x68-0x6F) or unshifted
-(0xD0-0xDF).
+The option address_format says which form the i2c decoder gives: shifted
+(its default, 0x68-0x6F) or unshifted (0xD0-0xDF). Only that form is taken
+for the chip. A bus held low shows nothing here: see horalux_lines.
 '''
 
 from .pd import Decoder

@@ -17,12 +17,13 @@ READ_ONLY_FIRST = 64
 
 # Bus addresses 0xD0 + 2 x sub-address; the i2c decoder hands on the 7-bit
 # form (0x68-0x6F), or the 8-bit one (0xD0-0xDF) with its address format
-# set to unshifted.
+# set to unshifted. Only the form the i2c decoder is set to is matched: in
+# the other, a device at 7-bit 0x34-0x37 would pass for the chip.
 ADDRESS_7BIT_BASE = 0x68
 ADDRESS_8BIT_BASE = 0xD0
 SUB_ADDRESS_LAST = 7
 
-SECONDS_HALT_BIT = 0x80
+SECONDS_BIT7 = 0x80
 HOURS_12H_BIT = 0x40
 HOURS_PM_BIT = 0x20
 
@@ -175,6 +176,8 @@ class Decoder(srd.Decoder):
         {'id': 'sub', 'desc': 'Sub-address to follow', 'default': 'all',
          'values': ('all',) + tuple(str(n) for n in range(SUB_ADDRESS_LAST + 1))},
         {'id': 'year_base', 'desc': 'Year base', 'default': 2000},
+        {'id': 'address_format', 'desc': 'Address format of the i2c decoder',
+         'default': 'shifted', 'values': ('shifted', 'unshifted')},
     )
     annotations = (
         ('address', 'Address'),
@@ -223,10 +226,12 @@ class Decoder(srd.Decoder):
     # ---- the bus
 
     def sub_address(self, address):
-        if ADDRESS_7BIT_BASE <= address <= ADDRESS_7BIT_BASE + SUB_ADDRESS_LAST:
-            sub = address - ADDRESS_7BIT_BASE
-        elif ADDRESS_8BIT_BASE <= address <= ADDRESS_8BIT_BASE + 2 * SUB_ADDRESS_LAST + 1:
+        if self.options['address_format'] == 'unshifted':
+            if not ADDRESS_8BIT_BASE <= address <= ADDRESS_8BIT_BASE + 2 * SUB_ADDRESS_LAST + 1:
+                return None
             sub = (address - ADDRESS_8BIT_BASE) >> 1
+        elif ADDRESS_7BIT_BASE <= address <= ADDRESS_7BIT_BASE + SUB_ADDRESS_LAST:
+            sub = address - ADDRESS_7BIT_BASE
         else:
             return None
         wanted = self.options['sub']
@@ -441,15 +446,16 @@ class Decoder(srd.Decoder):
         problem = bcd_problem(reg, value)
         if problem:
             self.warn(ss, es, [problem, 'Bad BCD', '!'])
-        if reg == REG_SECONDS and value & SECONDS_HALT_BIT:
+        if reg == REG_SECONDS and value & SECONDS_BIT7:
             hs, he = self.bit_span(ss, es, 7, 7)
-            self.warn(hs, he, ['Clock halt bit (SECONDS bit 7) is set', 'CH set', '!'])
+            self.warn(hs, he, ['SECONDS bit 7 is set: a flag of the chip, not part of the seconds',
+                               'Bit 7 set', '!'])
 
     def annotate_fields(self, ss, es, reg, value):
         fields = []
         if reg == REG_SECONDS:
-            fields.append((7, 7, ['Clock halt (SECONDS bit 7): %d' % (value >> 7),
-                                  'CH %d' % (value >> 7), '%d' % (value >> 7)]))
+            fields.append((7, 7, ['SECONDS bit 7: %d' % (value >> 7),
+                                  'b7=%d' % (value >> 7), '%d' % (value >> 7)]))
             fields.append((6, 0, ['SECONDS %02d' % from_bcd(value & 0x7F),
                                   '%02d' % from_bcd(value & 0x7F)]))
         elif reg == REG_HOURS:

@@ -139,6 +139,15 @@ class DecoderOnBenchTraces(unittest.TestCase):
         return [line.split(': ', 1)[1] for line in run.stdout.splitlines()
                 if line.startswith('horalux-1: ')]
 
+    def held_lines(self, trace):
+        '''The line watcher's warnings.'''
+        run = subprocess.run(
+            ['sigrok-cli', '-I', VCD_INPUT, '-i', trace, '-P', 'horalux_lines:scl=scl:sda=sda',
+             '-A', 'horalux_lines=warnings'], capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return [line.split(': ', 1)[1] for line in run.stdout.splitlines()
+                if line.startswith('horalux_lines-1: ')]
+
     def assert_every_byte_named(self, trace):
         '''Each byte that i2c decodes gets a register, pointer or address.'''
         run = subprocess.run(
@@ -205,10 +214,10 @@ class DecoderOnBenchTraces(unittest.TestCase):
             ('bcd_minutes', self.horalux('set', '1', '0x7A', '-y'), {}, 0, {
                 'register-op': lambda out: ['Set Minutes 80', 'Minutes 80'],
             }, ['Minutes 0x7A: not BCD 00-59'] * 2),
-            ('clock_halt_bit', self.horalux('set', '0', '0xD9', '-y'), {}, 0, {
-                'field': lambda out: ['Clock halt (SECONDS bit 7): 1', 'SECONDS 59', 'Clock halt (SECONDS bit 7): 1',
+            ('seconds_bit_7', self.horalux('set', '0', '0xD9', '-y'), {}, 0, {
+                'field': lambda out: ['SECONDS bit 7: 1', 'SECONDS 59', 'SECONDS bit 7: 1',
                                       'SECONDS %02d' % from_bcd(int(out.split()[-1], 16) & 0x7F)],
-            }, ['Clock halt bit (SECONDS bit 7) is set'] * 2),
+            }, ['SECONDS bit 7 is set: a flag of the chip, not part of the seconds'] * 2),
             ('sub_address_3', self.horalux('dump', '--sub', '3'), {'WIRELINK_SIM_SUBADDRESS': '3'}, 0, {
                 'address': lambda out: ['Address 0xD6: write, sub-address 3',
                                         'Address 0xD7: read, sub-address 3'],
@@ -248,10 +257,52 @@ class DecoderOnBenchTraces(unittest.TestCase):
     def test_options(self):
         out, trace = self.record('options', self.horalux('clock', '--set', '2024-05-15 12:34:56'))
         self.assertEqual(self.decode(trace, 'clock', ':year_base=1900'), ['Clock 1924-05-15 12:34:56'])
-        self.assertEqual(self.decode(trace, 'operations', i2c_options=':address_format=unshifted'),
+        unshifted = ':address_format=unshifted'
+        self.assertEqual(self.decode(trace, 'operations', unshifted, i2c_options=unshifted),
                          self.decode(trace, 'operations'))
+        # Told the other form, the decoder takes no address for the chip's.
+        self.assertEqual(self.decode(trace, 'operations', i2c_options=unshifted), [])
         self.assertEqual(self.decode(trace, 'address', ':sub=0')[:1], ['Address 0xD0: write, sub-address 0'])
         self.assertEqual(self.decode(trace, 'transactions:operations:registers:fields:warnings', ':sub=1'), [])
+
+    def test_held_sda(self):
+        held = ['SDA held low: SCL clocks, but no START or STOP can be sent']
+        cases = [
+            ('stuck_sda', self.horalux('get', '0', '--retries', '0'), {'WIRELINK_SIM_FAULT': 'stuck-sda'}, 2,
+             ['SDA low through 10 SCL clocks from the start of the capture: held, '
+              'unless the capture began inside a run of zero bytes']),
+            # A chip cut off in a read holds SDA until the library's clocks free it.
+            ('cleared_bus', self.horalux('get', '5'), {'WIRELINK_SIM_FAULT': 'interrupted-read'}, 0, []),
+            ('full_read', self.horalux('dump'), {}, 0, []),
+        ]
+        for name, command, env, status, warnings in cases:
+            with self.subTest(name):
+                _, trace = self.record('held_' + name, command, env, status)
+                self.assertEqual(self.held_lines(trace), warnings)
+
+        def pulled_low_after_stop(wave):
+            wave.start()
+            wave.byte(0xD0, ack=False)
+            wave.stop()
+            wave.set(scl=0)
+            wave.set(sda=0)
+            wave.set(scl=1)
+            wave.set(scl=0)
+
+        def zero_byte_from_the_capture_start(wave):
+            wave.set(scl=0)
+            wave.set(sda=0)
+            wave.byte(0x00)
+            wave.stop()
+
+        for name, draw, warnings in [('pulled_low_after_stop', pulled_low_after_stop, held),
+                                     ('zero_byte', zero_byte_from_the_capture_start, [])]:
+            with self.subTest(name):
+                wave = Wave()
+                draw(wave)
+                trace = os.path.join(self.scratch, name + '.vcd')
+                wave.write(trace)
+                self.assertEqual(self.held_lines(trace), warnings)
 
     def test_drawn_traces(self):
         cases = [
@@ -265,6 +316,22 @@ class DecoderOnBenchTraces(unittest.TestCase):
                 'warnings': ['Transaction cut short: a read of no bytes'],
             }),
         ]
+        # With the i2c decoder's addresses unshifted, a device at 7-bit 0x34
+        # shows as 0x68: its pointer byte must not move the chip's pointer.
+        unshifted = ':address_format=unshifted'
+        wave = Wave()
+        wave.start()
+        wave.byte(0x68)
+        wave.byte(0x05)
+        wave.stop()
+        wave.start()
+        wave.byte(0xD1)
+        wave.byte(0x24, ack=False)
+        wave.stop()
+        trace = os.path.join(self.scratch, 'other_device.vcd')
+        wave.write(trace)
+        self.assertEqual(self.decode(trace, 'registers', unshifted, i2c_options=unshifted),
+                         ['Address 0xD1: read, sub-address 0', 'Register ?: 0x24'])
         for name, draw, expected in cases:
             with self.subTest(name):
                 wave = Wave()

@@ -111,6 +111,8 @@ usr/share/doc/horalux/changelog.gz
 usr/share/doc/horalux/copyright
 usr/share/libsigrokdecode/decoders/horalux/__init__.py
 usr/share/libsigrokdecode/decoders/horalux/pd.py
+usr/share/libsigrokdecode/decoders/horalux_lines/__init__.py
+usr/share/libsigrokdecode/decoders/horalux_lines/pd.py
 usr/share/man/man1/horalux.1.gz
 LIST
 ) <(contents horalux) || fail "horalux: unexpected file list"
