@@ -7,6 +7,7 @@
 #include "Backends.h"
 #include "HoraluxHardware.h"
 #include "I2cBusPath.h"
+#include "uConvert.h"
 
 const char ProgramVersion[] = HORALUX_VERSION_TEXT;
 
@@ -57,9 +58,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments, const discovery::Lin
   parser.addOptions({help, version, backend, bus, screenshot, trace});
 
   TCommandLine result;
+  // The error quotes what the user typed: shown, not passed to the terminal.
   const auto usage = [&result](const QString& error) {
     result.outcome = TCommandLine::Usage;
-    result.text = QStringLiteral("Error: %1\nTry 'horalux_demo --help'.\n").arg(error);
+    result.text = QStringLiteral("Error: %1\nTry 'horalux_demo --help'.\n").arg(Shown(error));
     return result;
   };
   if (!parser.parse(arguments)) {
@@ -78,6 +80,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments, const discovery::Lin
   }
   if (!parser.positionalArguments().isEmpty()) {
     return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+  }
+  // No path, bus or back-end holds a control character; a line break would
+  // also split the settings file that keeps the bus.
+  for (const QCommandLineOption& option : {backend, bus, trace, screenshot}) {
+    const QString name = option.names().constFirst();
+    if (parser.isSet(option) && HoldsControlCharacter(parser.value(option))) {
+      return usage(QStringLiteral("--%1 '%2' holds a control character").arg(name, parser.value(option)));
+    }
   }
   discovery::LinkOptions& link = result.options.link;
   const char* const i2cDev = discovery::BackendName(discovery::Backend::kI2cDev);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
+#include "ShownText.h"
 #include "uAbort.h"
 
 namespace {
@@ -74,4 +76,13 @@ QString ChangeFileExt(const QString& path, const QString& extension) {
     return path.left(dot) + extension;
   }
   return path + extension;
+}
+
+QString Shown(const QString& text) { return QString::fromStdString(chipops::ShownText(text.toStdString())); }
+
+bool HoldsControlCharacter(const QString& text) {
+  // Valid UTF-8 without control characters is the one text that showing
+  // leaves as it is.
+  const std::string bytes = text.toStdString();
+  return chipops::ShownText(bytes) != bytes;
 }

@@ -23,4 +23,14 @@ std::int32_t StrToInt(const QString& text);
 // folder names do not count.
 QString ChangeFileExt(const QString& path, const QString& extension);
 
+// Text from outside (a path, a bus, a back-end's or an adapter's name) as a
+// window or a message shows it: its control characters written out
+// (chipops::ShownText), so that what it holds is seen rather than obeyed.
+QString Shown(const QString& text);
+
+// True when text holds a control character (C0, DEL or C1): such a value is
+// no path, bus or name the program takes, and a line break in it would
+// split the settings file's lines.
+bool HoldsControlCharacter(const QString& text);
+
 #endif  // UCONVERT_H

@@ -84,6 +84,53 @@ TEST(CommandLineTest, ChoicesThatConflictAreAUsageError) {
   }
 }
 
+struct ControlCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  std::string variableBackend;
+  const char* error;  // the usage error's first line
+};
+
+// A value with a control character is refused, the option named and the
+// value written out, before it can reach a settings file's line or a
+// terminal; so is any other outside text the error quotes.
+TEST(CommandLineTest, ControlCharactersAreRefusedAndShownEscaped) {
+  const ControlCase cases[] = {
+      {"bus with lines of a settings file",
+       {"--bus", "/tmp/x\n[Device]\nAddress=5"},
+       "",
+       "Error: --bus '/tmp/x\\n[Device]\\nAddress=5' holds a control character"},
+      {"back-end with an escape",
+       {"--backend", "sim\x1b[2J"},
+       "",
+       "Error: --backend 'sim\\x1b[2J' holds a control character"},
+      {"trace with DEL",
+       {"--backend", "sim", "--trace", "t\x7f.vcd"},
+       "",
+       "Error: --trace 't\\x7f.vcd' holds a control character"},
+      {"screenshot with a C1 character",
+       {"--screenshot", "a\xc2\x9b.png"},
+       "",
+       "Error: --screenshot 'a\\u009b.png' holds a control character"},
+      {"stray argument", {"a\rb"}, "", "Error: unexpected argument 'a\\rb'"},
+      {"variable's back-end", {"--trace", "t.vcd"}, "x\x1b]0;t\x07", nullptr},
+  };
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList arguments{QStringLiteral("horalux_demo")};
+    for (const char* argument : c.arguments) arguments << QString::fromUtf8(argument);
+    discovery::LinkOptions defaults;
+    defaults.backend = c.variableBackend;
+
+    const TCommandLine parsed = ParseCommandLine(arguments, defaults);
+
+    ASSERT_EQ(parsed.outcome, TCommandLine::Usage);
+    const std::string error =
+        c.error ? c.error : "Error: unknown back-end 'x\\x1b]0;t\\a': use " + discovery::BackendNames(false);
+    EXPECT_EQ(parsed.text.toStdString(), error + "\nTry 'horalux_demo --help'.\n");
+  }
+}
+
 // The help says what each option does, not which variable it stood for.
 TEST(CommandLineTest, HelpNamesNoVariableAsAnOptionsEffect) {
   EXPECT_EQ(HelpText().indexOf(QStringLiteral("Sets WIRELINK_")), -1);
