@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "SafeFile.h"
+#include "ShownText.h"
 #include "uConvert.h"
 #include "uIniText.h"
 
@@ -59,6 +60,13 @@ std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key, s
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  const std::string sectionText = section.toUtf8().toStdString();
+  const std::string keyText = key.toUtf8().toStdString();
+  const std::string valueText = value.toUtf8().toStdString();
+  if (!IniTextFits(sectionText) || !IniTextFits(keyText) || !IniTextFits(valueText)) {
+    throw EIniFileException("the value of " + chipops::ShownText(sectionText + "/" + keyText) + ", '" +
+                            chipops::ShownText(valueText) + "', holds a control character");
+  }
   const FileText file = ReadFileText(FFileName);
   if (file.state == FileText::Unreadable) {
     throw EIniFileException("cannot read " + FFileName.toStdString() + " to update it");
@@ -66,8 +74,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   if (file.state == FileText::Read && !QFileInfo(FFileName).isWritable()) {
     throw EIniFileException(FFileName.toStdString() + " is read-only");
   }
-  const std::string text = IniWithValue(ToStd(file.bytes), section.toUtf8().toStdString(), key.toUtf8().toStdString(),
-                                        value.toUtf8().toStdString());
+  const std::string text = IniWithValue(ToStd(file.bytes), sectionText, keyText, valueText);
   // Only a regular file or a link to one gets here (a device or FIFO is
   // not readable as a file above): a link is written through, not replaced.
   std::string error;

@@ -41,7 +41,8 @@ class TIniFile {
 
   // Sets key in section, creating either as needed. Throws EIniFileException
   // when the file can't be written, or exists and can't be read (it is not
-  // overwritten then).
+  // overwritten then), or when a name or the value holds a control character
+  // (IniTextFits): a line break would end the entry and add lines of its own.
   void WriteString(const QString& section, const QString& key, const QString& value);
 
   // The value in decimal.

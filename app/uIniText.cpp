@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "ShownText.h"
+
 namespace {
 
 struct Line {
@@ -77,6 +79,8 @@ std::string LineEndAfter(const std::string& head, const std::string& lineEnd) {
 }
 
 }  // namespace
+
+bool IniTextFits(const std::string& text) { return chipops::ShownText(text) == text; }
 
 std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key) {
   const std::vector<Line> lines = SplitLines(text);

@@ -16,7 +16,14 @@
 // The value of key in section, or nothing.
 std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key);
 
-// The text with key in section set to value: the entry that IniValue reads
+// True when text can stand in a line as a name or value: it holds no control
+// character (C0, DEL, C1) and is valid UTF-8. A line break would end the
+// entry and make lines of its own, and no other control character is read
+// back from a file by the program. Such text is refused, not escaped: every
+// existing file reads as it always did, backslashes included.
+bool IniTextFits(const std::string& text);
+
+// The text with key in section set to value (each of them IniTextFits): the entry that IniValue reads
 // rewritten in place; else a new entry after the section's last entry; else
 // a new section at the end, before the comments that close the file. New
 // lines end like the file's first line.

@@ -120,4 +120,26 @@ TEST_F(IniFileTest, KeepsEveryLineItDoesNotOwn) {
   }
 }
 
+// A value with a control character is refused and the file stays as it was:
+// a line break would have added sections and keys of its own. A backslash
+// is no control character and is kept as it is.
+TEST_F(IniFileTest, RefusesValuesWithControlCharacters) {
+  const QByteArray before = "[Port]\nAddress=378\n";
+  const char* const refused[] = {
+      "/tmp/x\n[Device]\nAddress=5", "/dev/i2c-1\r", "a\tb", "\x1b]0;title\x07", "del\x7f", "c1\xc2\x9b",
+  };
+  for (const char* value : refused) {
+    SCOPED_TRACE(value);
+    TIniFile ini(WriteText(QStringLiteral("v.ini"), before));
+    EXPECT_THROW(ini.WriteString(QStringLiteral("Port"), QStringLiteral("I2cBus"), QString::fromUtf8(value)),
+                 EIniFileException);
+    QFile file(ini.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+  }
+  TIniFile ini(WriteText(QStringLiteral("v.ini"), before));
+  ini.WriteString(QStringLiteral("Port"), QStringLiteral("I2cBus"), QStringLiteral("/dev/a\\nb"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Port"), QStringLiteral("I2cBus"), QString()), QStringLiteral("/dev/a\\nb"));
+}
+
 }  // namespace
