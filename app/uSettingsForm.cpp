@@ -28,6 +28,7 @@
 #include "NumberText.h"
 #include "OpenFailure.h"
 #include "PortList.h"
+#include "ShownText.h"
 #include "uAbort.h"
 #include "uControls.h"
 #include "uConvert.h"
@@ -61,11 +62,20 @@ constexpr int ComboHeight = 21;  // a drop-down list's height in the dialog's fo
 discovery::KernelFiles* gKernelFiles = nullptr;  // null: the host's
 
 // The I2C bus item's text: "i2c-1: SMBus I801 adapter at efa0", or its
-// device's path when that is not /dev/i2c-N.
+// device's path when that is not /dev/i2c-N. The device and the adapter's
+// name come from the system or the settings file: shown escaped.
 QString BusText(const QString& device, const QString& adapter) {
   const QString prefix = QStringLiteral("/dev/");
   QString text = device.startsWith(prefix + QStringLiteral("i2c-")) ? device.mid(prefix.size()) : device;
-  return adapter.isEmpty() ? text : text + QStringLiteral(": ") + adapter;
+  return Shown(adapter.isEmpty() ? text : text + QStringLiteral(": ") + adapter);
+}
+
+// The device a bus text names ("3" and "/dev/i2c-3" name /dev/i2c-3), or
+// empty for a text that names none: not a bus number or an absolute path,
+// or holding a control character.
+QString BusDevice(const QString& text) {
+  if (HoldsControlCharacter(text)) return QString();
+  return QString::fromStdString(discovery::I2cBusPath(text.toStdString()));
 }
 
 // What the program was started on: its choices, completed from the
@@ -330,11 +340,15 @@ void TfrmSettings::ShowPortState() {
 }
 
 void TfrmSettings::SelectI2cBus(const QString& stored) {
-  const QString device = QString::fromStdString(discovery::I2cBusPath(stored.toStdString()));
-  if (device.isEmpty()) {
+  if (stored.isEmpty()) {
     cbI2cBus->setCurrentIndex(0);
     return;
   }
+  // A text that names no bus ("i2c-1", a relative path) is kept as it is,
+  // the choice as an absent bus is: the parallel port instead would drive
+  // hardware the user did not pick. Connect then opens nothing.
+  const QString named = BusDevice(stored);
+  const QString device = named.isEmpty() ? stored : named;
   int index = cbI2cBus->findData(device);
   if (index < 0) {
     // Kept as the choice while the system does not list it (an adapter
@@ -348,16 +362,21 @@ void TfrmSettings::SelectI2cBus(const QString& stored) {
 void TfrmSettings::SaveSettings() {
   try {
     FIniFile->WriteString(PortSection, AddressKey, cbPorts->currentText());
-    // A file that never had a bus is left without the key.
-    if (!GetI2cBus().isEmpty() ||
-        FIniFile->ReadString(PortSection, I2cBusKey, QStringLiteral("<no key>")) != QStringLiteral("<no key>")) {
-      FIniFile->WriteString(PortSection, I2cBusKey, GetI2cBus());
-    }
     FIniFile->WriteString(DeviceSection, AddressKey, cbAddress->currentText());
     FIniFile->WriteInteger(ReadSection, DelayKey, trkDelay->value());
     FIniFile->WriteInteger(ReadSection, RetriesCountKey, trkRetryCount->value());
-  } catch (const std::exception&) {
-    MessageDlg(QStringLiteral("Could not write the settings!"), TMsgDlgType::mtError);
+    // Written only when it changed: a file that never had a bus stays
+    // without the key, and one whose text names no bus keeps it as it is.
+    // Last, so that a bus the file can't hold (a control character in it,
+    // from the variables) leaves the other settings written. The key joins
+    // its section wherever it is written.
+    const QString bus = GetI2cBus();
+    if (FIniFile->ReadString(PortSection, I2cBusKey, QString()) != bus) {
+      FIniFile->WriteString(PortSection, I2cBusKey, bus);
+    }
+  } catch (const std::exception& error) {
+    MessageDlg(QStringLiteral("Could not write the settings!"), TMsgDlgType::mtError,
+               QString::fromStdString(chipops::ShownText(error.what())));
   }
 }
 
@@ -365,6 +384,13 @@ void TfrmSettings::Connect() {
   if (FBusHandle) {
     // Open already; changed settings take effect after a Disconnect.
     return;
+  }
+  const QString bus = GetI2cBus();
+  if (!bus.isEmpty() && BusDevice(bus).isEmpty()) {
+    // Nothing is opened until the user picks a bus or the port.
+    MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError,
+               QStringLiteral("the I2C bus '%1' is not %2").arg(Shown(bus), QLatin1String(discovery::kI2cBusExpected)));
+    Abort();
   }
   const int port = GetPortAddress();
   if (port == 0) {
@@ -386,7 +412,7 @@ void TfrmSettings::Connect() {
   if (opened != uwirelink::BusSuccess) {
     FBusHandle = nullptr;
     MessageDlg(QStringLiteral("Could not initialize port!"), TMsgDlgType::mtError,
-               QString::fromStdString(chipops::OpenFailureText(options, failure)));
+               QString::fromStdString(chipops::ShownText(chipops::OpenFailureText(options, failure))));
     Abort();
   }
 }
@@ -461,6 +487,18 @@ void TfrmSettings::trkDelayChange() {
 }
 
 void TfrmSettings::trkRetryCountChange() { trkRetryCount->setToolTip(QString::number(trkRetryCount->value())); }
+
+void TfrmSettings::accept() {
+  // The one choice the dialog can hold that the file can't: a bus from the
+  // variables or the file with a control character in it. The user picks
+  // another before the settings are confirmed.
+  if (HoldsControlCharacter(GetI2cBus())) {
+    MessageDlg(QStringLiteral("The I2C bus can't be kept: its name holds a control character. Choose another."),
+               TMsgDlgType::mtWarning, Shown(GetI2cBus()));
+    return;
+  }
+  QDialog::accept();
+}
 
 void TfrmSettings::showEvent(QShowEvent* event) {
   // Centred on the screen, not on the window that opened it.

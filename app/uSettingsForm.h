@@ -81,12 +81,14 @@ class TfrmSettings : public QDialog {
   // File to controls; a missing file or key gives the defaults, silently.
   // A stored port that is no item selects the first (378), except a card's
   // base (400-FFFD), which is added, selected and shown as not found. A
-  // stored I2C bus the system does not list now is added and shown as not
-  // found; a text that names no bus selects none.
+  // stored I2C bus the system does not list now, or a text that names no
+  // bus ("i2c-1", a relative path, one with a control character), is added,
+  // selected and shown as not found; Connect opens nothing while such a text
+  // is chosen.
   void LoadSettings();
 
-  // Controls to file; the box "Could not write the settings!" when that
-  // fails, after which the caller carries on.
+  // Controls to file; the box "Could not write the settings!" with its cause
+  // when that fails, after which the caller carries on.
   void SaveSettings();
 
   // Opens the bus connection unless one is open; see GetHandle. It opens the
@@ -100,17 +102,18 @@ class TfrmSettings : public QDialog {
   void Disconnect();
 
   // Connect, then the open connection's handle.
-  // Silent abort when there is no connection to give: a blank port, the
-  // library missing (with its error box), or the port failing to open
-  // (with its error box).
+  // Silent abort when there is no connection to give: a blank port, a bus
+  // text that names no bus (with its error box, nothing opened), the library
+  // missing (with its error box), or the port failing to open (with its
+  // error box).
   BusHandle GetHandle();
 
   // Port base address: the port text read as hexadecimal, 0 when blank.
   // A text that is not hexadecimal raises ConversionError.
   int GetPortAddress() const;
 
-  // The chosen I2C bus's device ("/dev/i2c-1"); empty when the connection
-  // goes through the parallel port.
+  // The chosen I2C bus's device ("/dev/i2c-1"), or the stored text when it
+  // names no bus; empty when the connection goes through the parallel port.
   QString GetI2cBus() const;
 
   // Device sub-address 0..7 (0 when the text does not convert).
@@ -122,6 +125,11 @@ class TfrmSettings : public QDialog {
   // Pause after a failed read attempt in milliseconds, within
   // chipops::kProgramReadDelayRangeMs.
   int GetReadDelay() const;
+
+ public slots:
+  // OK: refused, with a box, while the chosen bus holds a control character,
+  // which the settings file can't keep.
+  void accept() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

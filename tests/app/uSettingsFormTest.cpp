@@ -21,8 +21,10 @@
 
 #include "ChipLink.h"
 #include "FakeProcFiles.h"
+#include "I2cBusPath.h"
 #include "LinkOptions.h"
 #include "OpenFailure.h"
+#include "ShownText.h"
 #include "uAbort.h"
 #include "uIniFile.h"
 #include "MessageKinds.h"
@@ -183,6 +185,9 @@ class TestSettingsForm : public QObject {
   void destructionClosesTheConnection();
   void i2cBusKeptUnderItsOwnKey_data();
   void i2cBusKeptUnderItsOwnKey();
+  void storedTextNamingNoBusOpensNothing_data();
+  void storedTextNamingNoBusOpensNothing();
+  void busTheFileCannotHoldIsRefused();
   void chosenBusIsReachedThroughI2cDev();
   void busTheProgramStartedOnIsChosen_data();
   void busTheProgramStartedOnIsChosen();
@@ -643,8 +648,10 @@ void TestSettingsForm::i2cBusKeptUnderItsOwnKey_data() {
   QTest::newRow("a bus not listed now") << QByteArray("[Port]\nAddress=3BC\nI2cBus=7\n") << "i2c-7: not found"
                                         << "/dev/i2c-7"
                                         << "/dev/i2c-7";
-  QTest::newRow("no bus's text") << QByteArray("[Port]\nAddress=3BC\nI2cBus=0x1\n") << none << ""
-                                 << "";
+  // A text that names no bus is kept too, and opens nothing (below).
+  QTest::newRow("no bus's text") << QByteArray("[Port]\nAddress=3BC\nI2cBus=0x1\n") << "0x1: not found"
+                                 << "0x1"
+                                 << "0x1";
   QTest::newRow("empty") << QByteArray("[Port]\nAddress=3BC\nI2cBus=\n") << none << ""
                          << "";
 }
@@ -668,6 +675,88 @@ void TestSettingsForm::i2cBusKeptUnderItsOwnKey() {
   // The port is not used while a bus is chosen.
   QCOMPARE(Child<QComboBox>(form, "cbPorts")->isEnabled(), bus.isEmpty());
   QCOMPARE(FMessages, QStringList());
+}
+
+// A stored bus that names none stays the choice, shown escaped as not found;
+// nothing is opened, the parallel port least of all, until the user picks.
+void TestSettingsForm::storedTextNamingNoBusOpensNothing_data() {
+  QTest::addColumn<QByteArray>("stored");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("a device's name") << QByteArray("i2c-1") << "i2c-1";
+  QTest::newRow("a relative path") << QByteArray("../../etc/passwd") << "../../etc/passwd";
+  QTest::newRow("ten digits") << QByteArray("1234567890") << "1234567890";
+  QTest::newRow("a path with an escape") << QByteArray("/tmp/bus\x1b]0;t\x07") << "/tmp/bus\\x1b]0;t\\a";
+}
+
+void TestSettingsForm::storedTextNamingNoBusOpensNothing() {
+  QFETCH(QByteArray, stored);
+  QFETCH(QString, shown);
+  ListFixtureBuses();
+  const QByteArray file = "[Port]\nAddress=378\nI2cBus=" + stored +
+                          "\n[Device]\nAddress=0\n[Read]\nDelay=20\n"
+                          "RetriesCount=15\n";
+  WriteIni(file);
+
+  TfrmSettings form(nullptr, IniPath());
+
+  QCOMPARE(Child<QComboBox>(form, "cbI2cBus")->currentText(), shown + QStringLiteral(": not found"));
+  QCOMPARE(form.GetI2cBus(), QString::fromUtf8(stored));
+  QCOMPARE(HandleOf(form), nullptr);
+  QCOMPARE(FakeCalls(), QString());
+  QCOMPARE(FMessages, QStringList{QStringLiteral("mtError|Error|Could not initialize port!")});
+  QCOMPARE(
+      FDetails,
+      QStringList{QStringLiteral("the I2C bus '%1' is not %2").arg(shown, QLatin1String(discovery::kI2cBusExpected))});
+  QFile written(IniPath());
+  QVERIFY(written.open(QIODevice::ReadOnly));
+  QCOMPARE(written.readAll(), file);
+
+  // Once the user picks the port, it is opened.
+  QVERIFY(RunDialog(form, [](TfrmSettings& f) {
+    Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
+    ClickOk(f);
+  }));
+  QVERIFY(HandleOf(form) != nullptr);
+  QCOMPARE(FakeCalls(), QStringLiteral("WirelinkOpen(0x378) "));
+}
+
+// A bus with a line break, from the variables, is chosen but never written:
+// the file keeps its lines. One with a control character that the file
+// already holds is kept as it is, but OK is refused until another is picked.
+void TestSettingsForm::busTheFileCannotHoldIsRefused() {
+  qputenv("WIRELINK_BACKEND", "i2c-dev");
+  qputenv("WIRELINK_I2C_BUS", "/tmp/x\n[Device]\nAddress=5");
+  const QString escaped = QStringLiteral("/tmp/x\\n[Device]\\nAddress=5");
+  const QStringList defaults = {
+      "[Port]", "Address=378", "[Device]", "Address=0", "[Read]", "Delay=20", "RetriesCount=15",
+  };
+  {
+    TfrmSettings form(nullptr, IniPath());
+    QCOMPARE(Child<QComboBox>(form, "cbI2cBus")->currentText(), escaped + QStringLiteral(": not found"));
+    QCOMPARE(FMessages, QStringList{WriteFailed});
+    QVERIFY2(FDetails.constFirst().contains(escaped), qPrintable(FDetails.constFirst()));
+    QCOMPARE(FileLines(IniPath()), defaults);
+  }
+  qunsetenv("WIRELINK_BACKEND");
+  qunsetenv("WIRELINK_I2C_BUS");
+
+  WriteIni("[Port]\nAddress=378\nI2cBus=/tmp/b\x1b[2J\n");
+  TfrmSettings form(nullptr, IniPath());
+  FMessages.clear();
+  FDetails.clear();
+  QVERIFY(RunDialog(form, [this](TfrmSettings& f) {
+    ClickOk(f);
+    QVERIFY(f.isVisible());
+    QCOMPARE(FMessages, QStringList{QStringLiteral(
+                            "mtWarning|Warning|The I2C bus can't be kept: its name holds a control character. "
+                            "Choose another.")});
+    QCOMPARE(FDetails, QStringList{QStringLiteral("/tmp/b\\x1b[2J")});
+    Child<QComboBox>(f, "cbI2cBus")->setCurrentIndex(0);
+    ClickOk(f);
+  }));
+  QCOMPARE(ReadSetting(IniPath(), "Port", "I2cBus"), QString());
+  QCOMPARE(form.GetI2cBus(), QString());
 }
 
 // Chosen by keyboard alone; the next connection goes through i2c-dev to that
@@ -795,6 +884,9 @@ void TestSettingsForm::failedOpenTellsItsCauseBeneath_data() {
       << 0 << int(WIRELINK_CAUSE_NO_PERMISSION) << QByteArray("no access to /dev/parport0");
   QTest::newRow("no permission for a bus")
       << 2 << int(WIRELINK_CAUSE_NO_PERMISSION) << QByteArray("no access to /dev/i2c-3");
+  // What the library quotes is shown with its control characters escaped.
+  QTest::newRow("a state path with an escape")
+      << 0 << int(WIRELINK_CAUSE_OPEN_FAILED) << QByteArray("cannot lock /tmp/s\x1b]0;x\x07.state");
 }
 
 void TestSettingsForm::failedOpenTellsItsCauseBeneath() {
@@ -821,8 +913,9 @@ void TestSettingsForm::failedOpenTellsItsCauseBeneath() {
   failure.result = WIRELINK_PORT_UNAVAILABLE;
   qstrncpy(failure.text, text.constData(), sizeof failure.text);
   QCOMPARE(FMessages, QStringList{QStringLiteral("mtError|Error|Could not initialize port!")});
-  QCOMPARE(FDetails, QStringList{QString::fromStdString(chipops::OpenFailureText(tried, failure))});
-  QVERIFY2(FDetails.first().startsWith(QString::fromLatin1(text)), qPrintable(FDetails.first()));
+  QCOMPARE(FDetails, QStringList{QString::fromStdString(chipops::ShownText(chipops::OpenFailureText(tried, failure)))});
+  QVERIFY2(FDetails.first().startsWith(QString::fromStdString(chipops::ShownText(text.toStdString()))),
+           qPrintable(FDetails.first()));
 }
 
 void TestSettingsForm::layoutFollowsTheDesign() {
