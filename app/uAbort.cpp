@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "ShownText.h"
 #include "uMessageDlg.h"
 
 namespace {
@@ -26,7 +27,8 @@ void RunGuarded(const std::function<void()>& body) noexcept {
   } catch (const SilentAbort&) {
     // The operation has already said what it had to say.
   } catch (const std::exception& error) {
-    ReportError(QString::fromUtf8(error.what()));
+    // An exception's words may quote outside text (a value, a path).
+    ReportError(QString::fromStdString(chipops::ShownText(error.what())));
   } catch (...) {
     ReportError(QStringLiteral("An unexpected error ended the operation."));
   }

@@ -17,6 +17,7 @@
 #include "ChipLink.h"
 #include "ChipTexts.h"
 #include "ClockRules.h"
+#include "ShownText.h"
 #include "TWHexGrid.h"
 #include "uAbort.h"
 #include "uBusyCursor.h"
@@ -56,7 +57,8 @@ QString CauseText(const WirelinkFailure& failure) {
   if (failure.cause == WIRELINK_CAUSE_NONE) {
     return QString();
   }
-  return QString::fromLocal8Bit(chipops::FailureSentence(failure).c_str());
+  // The library's words may quote a path or a bus: shown escaped.
+  return QString::fromStdString(chipops::ShownText(chipops::FailureSentence(failure)));
 }
 
 void SleepFor(int delayMs) { QThread::msleep(static_cast<unsigned long>(delayMs > 0 ? delayMs : 0)); }

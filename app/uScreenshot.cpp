@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include "uConvert.h"
 #include "uMainForm.h"
 
 TMessagesToStderr::TMessagesToStderr()
@@ -30,7 +31,7 @@ bool SaveMainWindowPicture(TfrmMain& form, const QString& fileName) {
   const QPixmap picture = form.grab();
   // Without an extension the file is a PNG.
   if (!picture.save(fileName, QFileInfo(fileName).suffix().isEmpty() ? "PNG" : nullptr)) {
-    std::fprintf(stderr, "Error: could not write %s\n", qUtf8Printable(fileName));
+    std::fprintf(stderr, "Error: could not write %s\n", qUtf8Printable(Shown(fileName)));
     return false;
   }
   return true;

@@ -382,6 +382,10 @@ void TestMainForm::failureCauseShowsBeneathTheMessage_data() {
   QTest::newRow("read, a cause of its own")
       << "btnRefreshAll" << 99 << 0 << int(WIRELINK_CAUSE_BUS_HELD_LOW) << QByteArray("SDA held low on 0x378")
       << readFailed << "SDA held low on 0x378";
+  QTest::newRow("read, a cause quoting a path with an escape")
+      << "btnRefreshAll" << 99 << 0 << int(WIRELINK_CAUSE_BUS_HELD_LOW)
+      << QByteArray("SDA held low; state in /tmp/s\x1b]0;x\x07.state") << readFailed
+      << "SDA held low; state in /tmp/s\\x1b]0;x\\a.state";
   QTest::newRow("read, a cause without words")
       << "btnRefreshAll" << 99 << 0 << int(WIRELINK_CAUSE_KERNEL_REFUSED) << QByteArray() << readFailed
       << QString::fromLatin1(WirelinkCauseText(WIRELINK_CAUSE_KERNEL_REFUSED));
