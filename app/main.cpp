@@ -1,4 +1,5 @@
 // horalux_demo: the bench program for the Horalux clock chip.
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -6,6 +7,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "Descriptors.h"
 #include "uCommandLine.h"
 #include "uFonts.h"
 #include "uMainForm.h"
@@ -14,6 +16,16 @@
 #include "uWirelink.h"
 
 int main(int argc, char* argv[]) {
+  // Started with stdin, stdout or stderr closed, the program would hand that
+  // number to the next file it or the library opens, and a message would land
+  // in the settings file, a picture or a bus device: each gets /dev/null
+  // first. A full disk or a file-size limit must make a save fail with its
+  // cause (every save reports its failure), not kill the program: SIGXFSZ is
+  // ignored.
+  if (!safefile::FillClosedStandardDescriptors()) {
+    return 1;  // with a hole among them nothing could be opened safely
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) {
     arguments << QString::fromLocal8Bit(argv[i]);
