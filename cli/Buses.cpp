@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "DumpRecord.h"
+#include "ShownText.h"
 
 namespace horalux {
 
@@ -15,7 +16,8 @@ const char kBusesHelp[] =
     "the entries of /sys/class/i2c-dev, which the kernel's i2c-dev module makes.\n"
     "  --json   one JSON object instead: {\"buses\": [{\"bus\": 3, \"device\":\n"
     "           \"/dev/i2c-3\", \"adapter\": text or null}, ...]}\n"
-    "Exit 0 with at least one bus, 3 when there is none (the reason is said).\n";
+    "Exit 0 with at least one bus, 3 when there is none (the reason is said;\n"
+    "with --json the list is empty).\n";
 
 std::string BusesOutput(const std::vector<discovery::I2cBus>& buses, bool json) {
   std::string text;
@@ -33,22 +35,30 @@ std::string BusesOutput(const std::vector<discovery::I2cBus>& buses, bool json) 
   text = line;
   for (const discovery::I2cBus& bus : buses) {
     std::snprintf(line, sizeof line, "%-5u %-14s ", bus.number, bus.Device().c_str());
-    text += line + (bus.name.empty() ? std::string("-") : bus.name) + "\n";
+    text += line + (bus.name.empty() ? std::string("-") : chipops::ShownText(bus.name)) + "\n";
   }
   return text;
+}
+
+int ListBuses(discovery::KernelFiles& files, bool json) {
+  const std::vector<discovery::I2cBus> buses = discovery::I2cBuses(files);
+  if (buses.empty()) {
+    // The answer is an empty list, which a script reads as such; why it is
+    // empty goes to stderr alone.
+    if (json) std::fputs(BusesOutput(buses, json).c_str(), stdout);
+    JsonErrors(false);
+    return Fail(kExitPort, "no I2C bus found in %s: load the kernel's i2c-dev module (sudo modprobe i2c-dev)",
+                discovery::kI2cDevClass);
+  }
+  std::fputs(BusesOutput(buses, json).c_str(), stdout);
+  return kExitOk;
 }
 
 int RunBuses(const CommonOptions&, const Arguments& args) {
   bool json = false;
   if (int exitCode = kExitOk; !TakeJsonOnly("buses", kBusesHelp, args, json, exitCode)) return exitCode;
   discovery::HostFiles files;
-  const std::vector<discovery::I2cBus> buses = discovery::I2cBuses(files);
-  if (buses.empty()) {
-    return Fail(kExitPort, "no I2C bus found in %s: load the kernel's i2c-dev module (sudo modprobe i2c-dev)",
-                discovery::kI2cDevClass);
-  }
-  std::fputs(BusesOutput(buses, json).c_str(), stdout);
-  return kExitOk;
+  return ListBuses(files, json);
 }
 
 }  // namespace horalux

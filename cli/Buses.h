@@ -12,4 +12,8 @@ namespace horalux {
 // The table (a header line, then a line a bus) or the one JSON object.
 std::string BusesOutput(const std::vector<discovery::I2cBus>& buses, bool json);
 
+// The buses files show, printed on stdout: kExitOk; or, with none, the
+// reason on stderr (and the empty list on stdout with json) and kExitPort.
+int ListBuses(discovery::KernelFiles& files, bool json);
+
 }  // namespace horalux

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "DumpRecord.h"
 #include "PortList.h"
+#include "ShownText.h"
 
 namespace horalux {
 
@@ -22,7 +23,8 @@ const char kPortsHelp[] =
     "  --json   one JSON object instead: {\"ports\": [{\"base\": \"378\", \"device\",\n"
     "           \"modes\": [...], \"held_by\": text or null}, ...]}\n"
     "Exit 0 with at least one port, 3 when there is none or when the bench's\n"
-    "WIRELINK_SIM_PORT is malformed (the reason is said).\n";
+    "WIRELINK_SIM_PORT is malformed (the reason is said; with --json the list\n"
+    "is empty when there is none).\n";
 
 namespace {
 
@@ -62,6 +64,10 @@ int RunPorts(const CommonOptions& options, const Arguments& args) {
     return Fail(kExitPort, "%s", problem.c_str());
   }
   if (ports.empty()) {
+    // The answer is an empty list, which a script reads as such; why it is
+    // empty goes to stderr alone.
+    if (json) PrintJson(ports);
+    JsonErrors(false);
     const std::string backend = system.variable(discovery::kBackendVariable);
     const discovery::BackendInfo* chosen = discovery::BackendInForce(backend.c_str());
     if (chosen != nullptr && !chosen->parallelPort) {
@@ -81,8 +87,9 @@ int RunPorts(const CommonOptions& options, const Arguments& args) {
   }
   std::printf("%-6s %-16s %-24s %s\n", "Base", "Device", "Modes", "Held by");
   for (const chipops::PortInfo& port : ports) {
-    std::printf("%-6s %-16s %-24s %s\n", chipops::PortText(port.base).c_str(), port.device.c_str(),
-                port.modes.empty() ? "-" : port.modes.c_str(), port.holder.empty() ? "-" : port.holder.c_str());
+    std::printf("%-6s %-16s %-24s %s\n", chipops::PortText(port.base).c_str(), chipops::ShownText(port.device).c_str(),
+                port.modes.empty() ? "-" : chipops::ShownText(port.modes).c_str(),
+                port.holder.empty() ? "-" : chipops::ShownText(port.holder).c_str());
   }
   return kExitOk;
 }
