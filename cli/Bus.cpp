@@ -24,7 +24,7 @@ std::string FailureText(const WirelinkFailure& failure) {
 
 void WarnIfHeldLow(const WirelinkFailure& failure) {
   if (failure.cause != WIRELINK_CAUSE_BUS_HELD_LOW) return;
-  std::fflush(stdout);
+  FlushOutput();
   std::fprintf(stderr, "Warning: the bus is held low: %s (see horalux selftest)\n",
                WirelinkCauseText(WIRELINK_CAUSE_BUS_HELD_LOW));
 }

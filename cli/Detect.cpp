@@ -73,7 +73,7 @@ int RunDetect(const CommonOptions& options, const Arguments& args) {
   } else {
     PrintTable(probe);
   }
-  std::fflush(stdout);
+  FlushOutput();
 
   if (probe.Answering() == 0) {
     const int failed = Fail(kExitBus, "no device answers at 0x%02X-0x%02X on %s", BusAddress(0),

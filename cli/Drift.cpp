@@ -190,7 +190,7 @@ int MeasureDrift(const CommonOptions& options, const DriftOptions& drift) {
   } else {
     PrintText(result, meter, stoppedEarly, drift.utc);
   }
-  std::fflush(stdout);
+  FlushOutput();
   const std::string csv = drift.csvPath.empty() ? std::string() : CsvText(meter);
   const bool csvWritten = drift.csvPath.empty() || safefile::WriteFile(drift.csvPath, csv.data(), csv.size(),
                                                                        safefile::Others::kWriteInto, csvError);

@@ -1,7 +1,11 @@
 #include "Horalux.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "Backends.h"
 #include "Commands.h"
+#include "Descriptors.h"
 #include "HoraluxHardware.h"
 #include "I2cBuses.h"
 
@@ -130,7 +135,8 @@ void PrintCommonHelp(std::FILE* to) {
                "  --verbose        says on stderr how many attempts each read needed\n"
                "Numbers: decimal, or hexadecimal after 0x (the port is always hexadecimal).\n"
                "Results go to stdout, errors to stderr. Exit codes: 0 success, 1 usage or\n"
-               "bad input, 2 bus or device failure, 3 port or library could not be opened.\n",
+               "bad input, or a file or stdout that could not be written, 2 bus or device\n"
+               "failure, 3 port or library could not be opened.\n",
                kBases[0], kBases[1], kBases[2], HORALUX_SUB_ADDRESS_LAST, HORALUX_BUS_ADDRESS_BASE, kRetries.first,
                kRetries.last, chipops::kDefaultRetries, kDelay.first, kDelay.last, chipops::kDefaultReadDelayMs,
                discovery::BackendNames(false).c_str(), discovery::kBackendVariable, discovery::kDefaultBackend.name);
@@ -187,7 +193,10 @@ bool TakeJsonOnly(const char* command, const char* help, const Arguments& args, 
   return true;
 }
 
-int Main(int argc, char** argv) {
+namespace {
+
+// The command line taken apart and its command run: the exit code.
+int Run(int argc, char** argv) {
   const Arguments args(argv + 1, argv + argc);
   CommonOptions options;
   const Command* command = nullptr;
@@ -235,6 +244,35 @@ int Main(int argc, char** argv) {
     return Fail(kExitUsage, "%s", problem.c_str());
   }
   return command->run(options, commandArgs);
+}
+
+bool IsClosed(int fd) { return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  // A closed standard descriptor would be taken by the next file opened (the
+  // bench's state, a trace, a RAM image, the port's device), and what is
+  // printed would land there. Each closed one gets /dev/null; a closed
+  // stdout gets it read-only, so that every write of a result still fails
+  // as on the closed descriptor and is reported at the end.
+  const bool outputClosed = IsClosed(STDOUT_FILENO);
+  if (!safefile::FillClosedStandardDescriptors()) {
+    return Fail(kExitUsage, "cannot open /dev/null in place of a closed standard descriptor: %s", std::strerror(errno));
+  }
+  if (outputClosed) {
+    const int refusing = safefile::OpenAboveStandard("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (refusing < 0 || ::dup2(refusing, STDOUT_FILENO) < 0) {
+      return Fail(kExitUsage, "cannot open /dev/null in place of the closed standard output: %s", std::strerror(errno));
+    }
+    ::close(refusing);
+  }
+  // A file grown past the size limit (ulimit -f) would otherwise end the
+  // program by SIGXFSZ in the middle of a save, with no word and its
+  // temporary file left behind; ignored, the write fails with EFBIG and the
+  // save is reported as failed and cleaned up like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return FinishOutput(Run(argc, argv));
 }
 
 }  // namespace horalux

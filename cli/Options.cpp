@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "HoraluxHardware.h"
 #include "I2cBusPath.h"
 #include "NumberText.h"
+#include "ShownText.h"
 #include "wirelink_results.h"
 
 namespace horalux {
@@ -34,6 +36,9 @@ bool I2cBusInForce(const CommonOptions& options, std::string& bus) {
   bus = link.i2cBus;
   return backend != nullptr && !backend->parallelPort;
 }
+
+bool g_outputFailed = false;
+int g_outputErrno = 0;  // the first failed write's cause; 0 when stdio did not keep it
 
 bool g_jsonErrors = false;
 bool g_failureNoted = false;
@@ -104,7 +109,7 @@ int Fail(int code, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
-  std::fprintf(stderr, "Error: %s\n", message);
+  std::fprintf(stderr, "Error: %s\n", chipops::ShownText(message).c_str());
   if (g_jsonErrors && code != kExitUsage) {  // a usage error is the command line's, said on stderr
     std::string json = "{\"error\":" + chipops::JsonText(message);
     if (g_failureNoted && g_failure.cause != WIRELINK_CAUSE_NONE) {
@@ -116,10 +121,36 @@ int Fail(int code, const char* format, ...) {
       json += ",\"cause\":null,\"register\":null,\"written\":0,\"errno\":null";
     }
     std::printf("%s}\n", json.c_str());
-    std::fflush(stdout);
+    FlushOutput();
   }
   g_failureNoted = false;
   return code;
+}
+
+bool FlushOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  if (!g_outputFailed) {
+    g_outputFailed = true;
+    g_outputErrno = errno;
+  }
+  return false;
+}
+
+int FinishOutput(int code) {
+  FlushOutput();
+  // A close can fail too (a full disk over NFS reports only then); stdout is
+  // not used again after this.
+  errno = 0;
+  if (std::fclose(stdout) != 0 && !g_outputFailed) {
+    g_outputFailed = true;
+    g_outputErrno = errno;
+  }
+  if (!g_outputFailed) return code;
+  JsonErrors(false);  // there is no stdout to print an object on
+  const int reported = code == kExitOk ? kExitUsage : code;
+  if (g_outputErrno == 0) return Fail(reported, "cannot write to standard output");
+  return Fail(reported, "cannot write to standard output: %s", std::strerror(g_outputErrno));
 }
 
 bool IsOption(const std::string& arg, const std::string& name) {
@@ -144,7 +175,7 @@ bool TakeValue(const Arguments& args, size_t& index, const std::string& name, st
 
 int ConfirmWrite(const std::string& statement, bool assumeYes) {
   if (assumeYes) return kExitOk;
-  std::fprintf(stderr, "%s\n", statement.c_str());
+  std::fprintf(stderr, "%s\n", chipops::ShownText(statement).c_str());
   if (!isatty(STDIN_FILENO)) {
     return Fail(kExitUsage, "standard input is not a terminal, so I cannot ask; give -y to write without asking");
   }

@@ -15,7 +15,7 @@ namespace horalux {
 
 enum ExitCode {
   kExitOk = 0,
-  kExitUsage = 1,  // usage error or bad input (arguments, files)
+  kExitUsage = 1,  // usage error or bad input (arguments, files, standard output that cannot be written)
   kExitBus = 2,    // the bus or the device failed
   kExitPort = 3,   // the port or the library could not be opened
 };
@@ -55,12 +55,24 @@ int ParseByte(const std::string& text, uint8_t& value);
 // WIRELINK_* variables as the library reads them.
 discovery::LinkOptions LinkOf(const CommonOptions& options);
 
-// Prints "Error: " and the formatted text and a newline on stderr; returns
-// code. With JSON errors on, a failure that is no usage error also prints
+// Prints "Error: " and the formatted text and a newline on stderr, its
+// control characters shown escaped (chipops::ShownText), as paths and names
+// from outside reach it; returns code. With JSON errors on, a failure that is no usage error also prints
 // one object on stdout:
 // {"error": TEXT, "cause": NAME, "register": N, "written": N, "errno": N},
 // the last four from the failure noted since the last Fail (null without).
 int Fail(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Flushes standard output. False when a write to it has failed, now or
+// earlier; the cause of the first failure is kept for FinishOutput. Every
+// flush of stdout goes through here, as stdio forgets a failed write's cause
+// once it has dropped the bytes.
+bool FlushOutput();
+
+// The end of every run: standard output flushed and closed. When any write to
+// it failed, says so on stderr ("Error: cannot write to standard output:
+// CAUSE") and turns a success into kExitUsage; code otherwise.
+int FinishOutput(int code);
 
 // Whether Fail also prints its object on stdout (commands with --json).
 void JsonErrors(bool on);

@@ -1,6 +1,7 @@
 // horalux ram: the 56 bytes of battery-backed RAM (registers 8-63) as a
 // binary file of exactly 56 bytes: save, load (write, read back, verify) and
 // verify. "-" is standard output for --save and standard input otherwise.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include "BlockWrite.h"
 #include "Bus.h"
 #include "Commands.h"
+#include "Descriptors.h"
 #include "SafeFile.h"
+#include "ShownText.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -24,13 +27,27 @@ constexpr char kStandardStream[] = "-";
 
 // The file as messages name it: "'board.bin'", or the standard stream.
 std::string Shown(const std::string& path, const char* stream) {
-  return path == kStandardStream ? std::string(stream) : "'" + path + "'";
+  return path == kStandardStream ? std::string(stream) : "'" + chipops::ShownText(path) + "'";
+}
+
+// The file opened for reading, never on a standard descriptor; null with
+// errno when it cannot be.
+std::FILE* OpenForReading(const std::string& path) {
+  const int fd = safefile::OpenAboveStandard(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 }
 
 // The file (standard input for "-") must hold exactly kRamSize bytes.
 int ReadRamFile(const std::string& path, RamImage& ram) {
   const bool fromStdin = path == kStandardStream;
-  std::FILE* file = fromStdin ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* file = fromStdin ? stdin : OpenForReading(path);
   if (file == nullptr) return Fail(kExitUsage, "cannot read '%s': %s", path.c_str(), std::strerror(errno));
   uint8_t buffer[kRamSize + 1];
   const size_t size = std::fread(buffer, 1, sizeof buffer, file);
@@ -52,10 +69,10 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
 // bits; a device, FIFO or link such as /dev/stdout is written into.
 int WriteRamFile(const std::string& path, const RamImage& ram) {
   if (path == kStandardStream) {
-    if (std::fwrite(ram, 1, kRamSize, stdout) != kRamSize || std::fflush(stdout) != 0) {
-      return Fail(kExitUsage, "cannot write the RAM image to standard output: %s", std::strerror(errno));
-    }
-    return kExitOk;
+    // A failed write is said once, with every other failed write to
+    // standard output, as the program ends (FinishOutput).
+    const bool written = std::fwrite(ram, 1, kRamSize, stdout) == kRamSize;
+    return FlushOutput() && written ? kExitOk : kExitUsage;
   }
   std::string error;
   if (!safefile::WriteFile(path, ram, kRamSize, safefile::Others::kWriteInto, error)) {

@@ -30,6 +30,7 @@
 #include "Commands.h"
 #include "DumpRecord.h"
 #include "Probe.h"
+#include "ShownText.h"
 #include "uDevice.h"
 
 namespace horalux {
@@ -76,7 +77,7 @@ void Selftest::Say(const char* format, ...) {
   va_start(arguments, format);
   std::vprintf(format, arguments);
   va_end(arguments);
-  std::fflush(stdout);
+  FlushOutput();
 }
 
 int Selftest::Finish(int code, const std::string& problem) {
@@ -89,7 +90,7 @@ int Selftest::Finish(int code, const std::string& problem) {
         BusJson(options_).c_str(), options_.sub, BusAddress(options_.sub), answering_.c_str(), attempts.c_str(), agree_,
         writeAcknowledged_, code == kExitOk ? "true" : "false",
         problem.empty() ? "null" : chipops::JsonText(problem).c_str());
-    std::fflush(stdout);
+    FlushOutput();
   } else if (code == kExitOk) {
     Say("OK\n");
   }
@@ -164,9 +165,16 @@ int Selftest::ReadsAndCompare(Bus& bus, int answering) {
   const int32_t sent = bus.SendByte(udevice::RamLast, last);
   if (sent != WIRELINK_SUCCESS) {
     writeAcknowledged_ = "false";
-    return Finish(kExitBus, Format("%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
-                                   "acknowledged: %s",
-                                   bus.Device().c_str(), udevice::RamLast, last, bus.CauseText().c_str()));
+    // Only a refused data byte is the device refusing the write; an address
+    // nobody acknowledged, a held bus or a failed port request is said as
+    // the library names it.
+    if (bus.LastFailure().cause == WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED) {
+      return Finish(kExitBus, Format("%s refuses writes: rewriting register 0x%02X with its own value 0x%02X was not "
+                                     "acknowledged: %s",
+                                     bus.Device().c_str(), udevice::RamLast, last, bus.CauseText().c_str()));
+    }
+    return Finish(kExitBus, Format("rewriting register 0x%02X of %s with its own value 0x%02X failed: %s",
+                                   udevice::RamLast, bus.Device().c_str(), last, bus.CauseText().c_str()));
   }
   writeAcknowledged_ = "true";
   Say("Register 0x%02X: written back with its own value, acknowledged\n", udevice::RamLast);
@@ -176,7 +184,7 @@ int Selftest::ReadsAndCompare(Bus& bus, int answering) {
 int Selftest::Run() {
   Bus bus(options_);
   if (const int opened = bus.Open(); opened != kExitOk) return opened;
-  std::string where = BusText(options_);
+  std::string where = chipops::ShownText(BusText(options_));
   where[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(where[0])));
   Say("%s: opened\n", where.c_str());
 
@@ -203,9 +211,10 @@ const char kSelftestHelp[] =
     "found: \"OK\", \"no sub-address answers\" with the cause the library names\n"
     "(nobody acknowledged the address, SDA held low, or port requests fail),\n"
     "\"no device answers at 0xD0\", reads that needed more than one attempt\n"
-    "(it prints the attempts of each), reads that disagree, or a device that\n"
-    "refuses writes. A held SCL cannot be told from an absent device: the\n"
-    "adapter does not read SCL back.\n"
+    "(it prints the attempts of each), reads that disagree, or a write-back\n"
+    "that failed, with the library's cause (a device that refuses the byte,\n"
+    "or an address nobody acknowledged). A held SCL cannot be told from an\n"
+    "absent device: the adapter does not read SCL back.\n"
     "  --json   one JSON object instead: {\"port\", \"sub\", \"address\",\n"
     "           \"answering\", \"attempts\", \"reads_agree\", \"write_acknowledged\",\n"
     "           \"ok\", \"problem\"}\n"

@@ -133,6 +133,11 @@ const char kHeldLowAnswers[] =
 #define HELD_LOW_WARNING \
   "Warning: the bus is held low: SDA stayed low through nine clearing clocks: .* \\(see horalux selftest\\)\n"
 
+// A write to standard output that failed: stdout on /dev/full, or closed.
+#define STDOUT_FULL_TEXT "Error: cannot write to standard output: No space left on device\n"
+const char kStdoutFull[] = "^" STDOUT_FULL_TEXT "$";
+const char kStdoutClosed[] = "^Error: cannot write to standard output: Bad file descriptor\n$";
+
 const char kNoAnswer[] =
     "^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 "
     "attempts: " NO_ACK_TEXT "\n$";
@@ -146,8 +151,8 @@ std::vector<Case> Cases() {
             "\n  detect .*\n  dump .*\n  get .*\n  set .*\n  read .*\n  write .*\n  clock .*\n  ram .*\n  selftest "
             ".*\n[\\s\\S]*"
             "--port HEX[\\s\\S]*--sub N[\\s\\S]*--retries N[\\s\\S]*--delay MS[\\s\\S]*--backend NAME[\\s\\S]*"
-            "Exit codes: 0 success, 1 usage or\nbad input, 2 bus or device failure, 3 port or library could not be "
-            "opened",
+            "Exit codes: 0 success, 1 usage or\nbad input, or a file or stdout that could not be written, 2 bus or "
+            "device\nfailure, 3 port or library could not be opened",
             kNone},
            {"horalux --help", 0, "^[^@]*\n  detect +which sub-addresses 0-7 answer\n[^@]*$", kNone},
            {"horalux detect --help", 0, "^Usage: horalux detect \\[--json\\][\\s\\S]*--backend NAME[\\s\\S]*--verbose",
@@ -336,6 +341,9 @@ std::vector<Case> Cases() {
             "^Error: a port base cannot be used with an I2C bus: the i2c-dev back-end reaches no parallel port\n$"},
            {"horalux get 0 --backend devport --trace t.vcd", 1, kNone,
             "^Error: --trace is a setting of the simulated bench, not of the devport back-end\n$"},
+           // None found: the JSON answer is the empty list; the reason is text on stderr.
+           {"horalux ports --json --bus 1", 3, "^\\{\"ports\":\\[\\]\\}\n$",
+            "^Error: the i2c-dev back-end reaches no parallel port[^\n]*\n$"},
            {"horalux ports extra", 1, kNone, "^Error: ports: unknown argument 'extra'"},
            {"horalux buses extra", 1, kNone, "^Error: buses: unknown argument 'extra'"},
            {"WIRELINK_SIM_PORT=FFFF horalux ports", 3, "^$",
@@ -734,9 +742,76 @@ std::vector<Case> Cases() {
            {"WIRELINK_SIM_FAULT=flaky=2 horalux set 8 0x66 -y --retries 0", 2, kNone,
             "^Error: reading the register back failed: no answer from the device at 0xD0 on port 0x378 after 1 "
             "attempt: " NO_ACK_TEXT "\n$"},
+           // The seventh transaction, selftest's write-back, has its address refused: no "refuses writes".
+           {"WIRELINK_SIM_FAULT=flaky=7 horalux selftest", 2, "agree in all 5 reads\n$",
+            "^Error: rewriting register 0x3F of the device at 0xD0 on port 0x378 with its own value 0x00 failed: "
+            "nobody acknowledged the address 0x68[^\n]*\\(code -1\\)\n$"},
            {"WIRELINK_SIM_FAULT=flaky=2 horalux clock --set '2024-05-15 12:34:56'", 2, kNone,
             "^Error: writing at address 0x01 of the device at 0xD0 on port 0x378 failed: " NO_ACK_TEXT
             "; the registers before it were written\n$"},
+       }},
+
+      // A result that did not reach standard output is no success, whatever
+      // the command: a full disk, or stdout closed. Nothing horalux opens
+      // takes the closed descriptor's place, so the chip's state stays whole.
+      {"output_that_cannot_be_written",
+       {{"state", kKnownState}, {"pattern.bin", kPattern}},
+       {
+           {"horalux dump >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux dump --json >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux get 7 >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux ram --save - >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux ports --json >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux selftest >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux --help >/dev/full", 1, kNone, "^Error: cannot write to standard output"},
+           {"horalux set 8 0x55 -y >/dev/full", 1, kNone, kStdoutFull},
+           {"horalux get 8 --retries 0 >/dev/full", 1, kNone, kStdoutFull},  // a failure's own code stays
+           {"WIRELINK_SIM_FAULT=absent horalux get 8 --retries 0 >/dev/full", 2, kNone,
+            "^Error: reading the register failed[^\n]*\n$"},
+           {"WIRELINK_SIM_FAULT=absent horalux get 8 --json --retries 0 >/dev/full", 2, kNone,
+            "^Error: reading the register failed[^\n]*\n" STDOUT_FULL_TEXT "$"},
+           {"horalux dump >&-", 1, kNone, kStdoutClosed},
+           {"horalux ram --save - >&-", 1, kNone, kStdoutClosed},
+           {"horalux set 9 0x66 -y >&-", 1, kNone, kStdoutClosed},
+           {"horalux get 9", 0, "^0x66\n$", kNone},
+           {"horalux get 63", 0, "^0x5A\n$", kNone},
+           {"horalux ram --save - >/dev/null", 0, kNone,
+            "^Saved the RAM \\(registers 8-63, 56 bytes\\) to standard output\n$"},
+       }},
+
+      // Past the file size limit a save fails with its cause, and its
+      // temporary file is gone; the program is not killed by SIGXFSZ.
+      {"file_size_limit",
+       {{"state", kKnownState}},
+       {
+           {"(ulimit -f 0; horalux set 8 0x55 -y 2>&1; echo \"exit $?\") | cat", 0,
+            "^Error: writing register 0x08 of the device at 0xD0 on port 0x378 failed: [^\n]*'state'[^\n]*"
+            "File too large[^\n]*\nexit 2\n$",
+            kNone},
+           {"(ulimit -f 0; horalux ram --save saved.bin 2>&1; echo \"exit $?\") | cat", 0,
+            "^Error: cannot write 'saved.bin': File too large\nexit 1\n$", kNone},
+           {"ls", 0, "^state\nstderr\nstdout\n$", kNone},
+           {"horalux get 8", 0, "^0x48\n$", kNone},
+       }},
+
+      // Paths and names from outside reach the terminal with their control
+      // characters escaped; the JSON keeps the text, escaped as JSON.
+      {"outside_text_is_shown_escaped",
+       {{"pattern.bin", kPattern}},
+       {
+           {"WIRELINK_SIM_STATE=\"$(printf 'no/dir/x\\033]0;title\\007')\" horalux dump", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: "
+            "[^\\x1b\\x07]*'no/dir/x\\\\x1b\\]0;title\\\\a'[^\\x1b\\x07]*\n$"},
+           {"WIRELINK_BACKEND=\"$(printf 'lp\\033[31m')\" horalux get 7", 3, kNone,
+            "^Error: cannot open the bus on port 0x378: unknown back-end 'lp\\\\x1b\\[31m': use ppdev"},
+           {"horalux get 7 --bus \"$(printf '/dev/x\\033[2J')\"", 3, kNone,
+            "^Error: cannot open the bus on I2C bus /dev/x\\\\x1b\\[2J: /dev/x\\\\x1b\\[2J does not exist"},
+           {"horalux get 7 --json --bus \"$(printf '/dev/x\\033')\"", 3,
+            "^\\{\"error\":\"cannot open the bus on I2C bus /dev/x\\\\u001b: ", "I2C bus /dev/x\\\\x1b: "},
+           {"horalux get 7 --trace \"$(printf 'no/dir/\\033[2J.vcd')\"", 3, kNone, "'no/dir/\\\\x1b\\[2J\\.vcd'"},
+           {"horalux ram --save \"$(printf 'tab\\tbed')\"", 0, "^Saved the RAM [^\n]* to 'tab\\\\tbed'\n$", kNone},
+           {"cp pattern.bin \"$(printf 'p\\033.bin')\" && horalux ram --load \"$(printf 'p\\033.bin')\"", 1, kNone,
+            "^I will write the 56 bytes of 'p\\\\x1b\\.bin' to the RAM"},
        }},
 
       {"drift_usage",
