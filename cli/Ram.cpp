@@ -65,10 +65,31 @@ int ReadRamFile(const std::string& path, RamImage& ram) {
   return kExitOk;
 }
 
+// True when path is where stdout goes, so that the report must not follow
+// the image into it.
+bool IsStdout(const std::string& path) {
+  if (path == kStandardStream) return true;
+  struct stat file {};
+  struct stat out {};
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev &&
+         file.st_ino == out.st_ino;
+}
+
+// Whether the image goes through the stdout stream: for "-", and for a path
+// that leads where stdout goes and is no regular file (/dev/stdout on a pipe
+// or a terminal). Opened anew, such a path would reach what stands in for a
+// closed stdout (/dev/null, Horalux.cpp), and a save that went nowhere would
+// be reported as done.
+bool ThroughStdout(const std::string& path) {
+  struct stat out {};
+  return path == kStandardStream || (IsStdout(path) && ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISREG(out.st_mode));
+}
+
 // A regular file (or a new one) is replaced whole, keeping its permission
-// bits; a device, FIFO or link such as /dev/stdout is written into.
+// bits; a device, FIFO or link is written into, through the stdout stream
+// when it is where stdout goes.
 int WriteRamFile(const std::string& path, const RamImage& ram) {
-  if (path == kStandardStream) {
+  if (ThroughStdout(path)) {
     // A failed write is said once, with every other failed write to
     // standard output, as the program ends (FinishOutput).
     const bool written = std::fwrite(ram, 1, kRamSize, stdout) == kRamSize;
@@ -79,16 +100,6 @@ int WriteRamFile(const std::string& path, const RamImage& ram) {
     return Fail(kExitUsage, "%s", error.c_str());
   }
   return kExitOk;
-}
-
-// True when path is where stdout goes, so that the report must not follow
-// the image into it.
-bool IsStdout(const std::string& path) {
-  if (path == kStandardStream) return true;
-  struct stat file {};
-  struct stat out {};
-  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev &&
-         file.st_ino == out.st_ino;
 }
 
 int ReadRam(Bus& bus, RamImage& ram) {

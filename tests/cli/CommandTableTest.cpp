@@ -439,6 +439,8 @@ std::vector<Case> Cases() {
            {"horalux ram --save - >saved.bin", 0, kNone,
             "^Saved the RAM \\(registers 8-63, 56 bytes\\) to standard output\n$"},
            {"cmp saved.bin pattern.bin", 0, kNone, kNone},
+           {"horalux ram --save /dev/stdout | cmp - pattern.bin", 0, kNone,
+            "^Saved the RAM \\(registers 8-63, 56 bytes\\) to '/dev/stdout'\n$"},
            {"horalux ram --verify - <pattern.bin", 0, "matches standard input\n$", kNone},
            // With the image on stdin there is nobody to answer the question.
            {"horalux ram --load - <zeros.bin", 1, kNone,
@@ -772,6 +774,7 @@ std::vector<Case> Cases() {
             "^Error: reading the register failed[^\n]*\n" STDOUT_FULL_TEXT "$"},
            {"horalux dump >&-", 1, kNone, kStdoutClosed},
            {"horalux ram --save - >&-", 1, kNone, kStdoutClosed},
+           {"horalux ram --save /dev/stdout >&-", 1, kNone, kStdoutClosed},
            {"horalux set 9 0x66 -y >&-", 1, kNone, kStdoutClosed},
            {"horalux get 9", 0, "^0x66\n$", kNone},
            {"horalux get 63", 0, "^0x5A\n$", kNone},
