@@ -8,6 +8,7 @@
 #include "DriftMeter.h"
 #include "HostClocks.h"
 #include "Failures.h"
+#include "Gil.h"
 #include "wirelink_results.h"
 
 namespace py = pybind11;
@@ -57,16 +58,14 @@ py::dict MeasureDrift(Connection& connection, double seconds, const py::object& 
   int64_t nextProgressNs = startNs + kNsPerSecond;
   bool stopped = false;
   while (!stopped && clocks.MonotonicNs() < endNs) {
-    int32_t read = WIRELINK_SUCCESS;
     WirelinkFailure failure = chipops::NoFailure();
-    {
-      py::gil_scoped_release release;
-      read = connection.Locked([&meter, &failure] {
+    const int32_t read = WithoutGil([&connection, &meter, &failure] {
+      return connection.Locked([&meter, &failure] {
         const int32_t polled = meter.Poll();
         failure = meter.LastFailure();
         return polled;
       });
-    }
+    });
     const int64_t nowNs = clocks.MonotonicNs();
     if (read == WIRELINK_SUCCESS) {
       lastGoodNs = nowNs;
@@ -89,11 +88,8 @@ py::dict MeasureDrift(Connection& connection, double seconds, const py::object& 
     int64_t waitNs = std::min(meter.NextPollDelayNs(), endNs - clocks.MonotonicNs());
     while (waitNs > 0 && !stopped) {
       const int64_t sliceNs = std::min(waitNs, kSliceNs);
-      {
-        py::gil_scoped_release release;
-        const timespec span{static_cast<time_t>(sliceNs / kNsPerSecond), static_cast<long>(sliceNs % kNsPerSecond)};
-        nanosleep(&span, nullptr);  // a signal ends it early
-      }
+      const timespec span{static_cast<time_t>(sliceNs / kNsPerSecond), static_cast<long>(sliceNs % kNsPerSecond)};
+      WithoutGil([&span] { nanosleep(&span, nullptr); });  // a signal ends it early
       stopped = Interrupted();
       waitNs -= sliceNs;
     }

@@ -19,12 +19,14 @@
 #include "Drift.h"
 #include "DumpRecord.h"
 #include "Failures.h"
+#include "Gil.h"
 #include "HoraluxHardware.h"
 #include "I2cBuses.h"
 #include "PortList.h"
 
 namespace py = pybind11;
 using horaluxpy::Connection;
+using horaluxpy::WithoutGil;
 
 namespace {
 
@@ -126,40 +128,23 @@ PYBIND11_MODULE(_horalux, m) {
              // The variables are read with the GIL held: Python's os.environ
              // changes them under it.
              discovery::LinkOptions link = horaluxpy::LinkFor(options);
-             py::gil_scoped_release release;
-             return std::make_unique<Connection>(options, std::move(link));
+             return WithoutGil([&] { return std::make_unique<Connection>(options, std::move(link)); });
            }),
            py::arg("port"), py::arg("sub"), py::arg("backend"), py::arg("bus"), py::arg("retries"), py::arg("delay_ms"),
            py::arg("bench"))
-      .def("close", &Connection::Close, py::call_guard<py::gil_scoped_release>())
-      .def_property_readonly("closed", &Connection::Closed, py::call_guard<py::gil_scoped_release>())
+      .def("close", [](Connection& c) { WithoutGil([&c] { c.Close(); }); })
+      .def_property_readonly("closed", [](Connection& c) { return WithoutGil([&c] { return c.Closed(); }); })
       .def_property_readonly("port", [](const Connection& c) { return c.options().PortBase(); })
       .def_property_readonly("place", &Connection::PlaceText)
       .def_property_readonly("sub", [](const Connection& c) { return c.options().sub; })
       .def("read",
-           [](Connection& c, int reg, int count) {
-             std::vector<uint8_t> data;
-             {
-               py::gil_scoped_release release;
-               data = c.Read(reg, count);
-             }
-             return Bytes(data);
-           })
+           [](Connection& c, int reg, int count) { return Bytes(WithoutGil([&] { return c.Read(reg, count); })); })
       .def("write",
            [](Connection& c, int reg, const py::bytes& data) {
              const std::vector<uint8_t> bytes = Vector(data);
-             py::gil_scoped_release release;
-             c.Write(reg, bytes);
+             WithoutGil([&] { c.Write(reg, bytes); });
            })
-      .def("clock",
-           [](Connection& c) {
-             udevice::ClockRecord record{};
-             {
-               py::gil_scoped_release release;
-               record = c.Clock();
-             }
-             return ClockFields(record);
-           })
+      .def("clock", [](Connection& c) { return ClockFields(WithoutGil([&c] { return c.Clock(); })); })
       .def("set_clock",
            [](Connection& c, int year, int month, int day, int hour, int minute, int second, bool hours12) {
              chipops::ClockInput input;
@@ -169,67 +154,39 @@ PYBIND11_MODULE(_horalux, m) {
              input.hour = hour;
              input.minute = minute;
              input.second = second;
-             udevice::ClockRecord record{};
-             {
-               py::gil_scoped_release release;
-               record = c.SetClock(input, hours12);
-             }
-             return ClockFields(record);
+             return ClockFields(WithoutGil([&] { return c.SetClock(input, hours12); }));
            })
-      .def("ram",
-           [](Connection& c) {
-             std::vector<uint8_t> data;
-             {
-               py::gil_scoped_release release;
-               data = c.Ram();
-             }
-             return Bytes(data);
-           })
+      .def("ram", [](Connection& c) { return Bytes(WithoutGil([&c] { return c.Ram(); })); })
       .def("write_ram",
            [](Connection& c, const py::bytes& data) {
              const std::vector<uint8_t> bytes = Vector(data);
-             py::gil_scoped_release release;
-             c.WriteRam(bytes);
+             WithoutGil([&] { c.WriteRam(bytes); });
            })
       .def("temperature",
            [](Connection& c) {
              udevice::RegisterImage image{};
-             {
-               py::gil_scoped_release release;
-               const std::vector<uint8_t> data = c.Read(udevice::RegTemperatureHigh, 2);
-               std::copy(data.begin(), data.end(), image.begin() + udevice::RegTemperatureHigh);
-             }
+             const std::vector<uint8_t> data = WithoutGil([&c] { return c.Read(udevice::RegTemperatureHigh, 2); });
+             std::copy(data.begin(), data.end(), image.begin() + udevice::RegTemperatureHigh);
              return chipops::TemperatureCelsius(udevice::DecodeTemperature(image));
            })
       .def("counter",
            [](Connection& c) {
              udevice::RegisterImage image{};
-             {
-               py::gil_scoped_release release;
-               const std::vector<uint8_t> data = c.Read(udevice::RegCounterB3, 4);
-               std::copy(data.begin(), data.end(), image.begin() + udevice::RegCounterB3);
-             }
+             const std::vector<uint8_t> data = WithoutGil([&c] { return c.Read(udevice::RegCounterB3, 4); });
+             std::copy(data.begin(), data.end(), image.begin() + udevice::RegCounterB3);
              return udevice::DecodeCounter(image);
            })
       .def("read_all",
            [](Connection& c) {
-             udevice::RegisterImage image{};
-             {
-               py::gil_scoped_release release;
-               image = c.ReadAll();
-             }
+             const udevice::RegisterImage image = WithoutGil([&c] { return c.ReadAll(); });
              return py::bytes(reinterpret_cast<const char*>(image.data()), image.size());
            })
       .def("dump_json",
            [](Connection& c) {
-             udevice::RegisterImage image{};
              int attempts = 0;
-             {
-               py::gil_scoped_release release;
-               image = c.ReadAll(&attempts);
-             }
+             const udevice::RegisterImage image = WithoutGil([&] { return c.ReadAll(&attempts); });
              return chipops::DumpRecordJson(c.options().PortBase(), c.options().sub, image, attempts);
            })
-      .def("detect", &Connection::Detect, py::call_guard<py::gil_scoped_release>())
+      .def("detect", [](Connection& c) { return WithoutGil([&c] { return c.Detect(); }); })
       .def("drift", &horaluxpy::MeasureDrift, py::arg("seconds"), py::arg("progress"));
 }
