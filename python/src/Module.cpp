@@ -23,6 +23,7 @@
 #include "HoraluxHardware.h"
 #include "I2cBuses.h"
 #include "PortList.h"
+#include "ShownText.h"
 
 namespace py = pybind11;
 using horaluxpy::Connection;
@@ -38,17 +39,21 @@ void Raise(const char* name, Args&&... args) {
   PyErr_SetObject(type.ptr(), error.ptr());
 }
 
+// The messages quote the caller's and the system's texts (a path, a
+// back-end's or a bus's name, the library's sentence about a state file):
+// their control characters come out written out, not obeyed by a terminal.
 void TranslateFailures(std::exception_ptr failure) {
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const horaluxpy::BusFailure& e) {
-    Raise("BusError", e.what(), e.cause.code, e.written, e.cause.token, e.cause.errorNumber, e.cause.reg);
+    Raise("BusError", chipops::ShownText(e.what()), e.cause.code, e.written, e.cause.token, e.cause.errorNumber,
+          e.cause.reg);
   } catch (const horaluxpy::PortFailure& e) {
-    Raise("PortError", e.what(), e.cause.code, e.cause.token, e.cause.errorNumber);
+    Raise("PortError", chipops::ShownText(e.what()), e.cause.code, e.cause.token, e.cause.errorNumber);
   } catch (const horaluxpy::ChipFailure& e) {
-    Raise("Error", e.what());
+    Raise("Error", chipops::ShownText(e.what()));
   } catch (const horaluxpy::ArgumentFailure& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    PyErr_SetString(PyExc_ValueError, chipops::ShownText(e.what()).c_str());
   }
 }
 

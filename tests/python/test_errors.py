@@ -7,7 +7,7 @@ from __future__ import annotations
 import errno
 import os
 import pathlib
-from typing import Any, Callable, Dict, Optional
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 import pytest
 from conftest import run_on_bench
@@ -161,3 +161,41 @@ def test_a_port_that_is_not_there_is_an_os_error() -> None:
     assert isinstance(error, horalux.PortError)
     assert (error.cause, error.errno, error.code) == ("no-such-port", errno.ENODEV, -3)
     assert str(error).startswith("cannot open the bus on port 0x999: ")
+
+
+TITLE = "x\x1b]0;title\x07"  # a terminal's escape that retitles its window
+
+
+def save_to_a_folder(folder: pathlib.Path) -> None:
+    state = folder / TITLE
+    with horalux.open(backend="sim", retries=0, bench={"state": str(state)}) as chip:
+        chip.write(8, b"\x11")
+        os.remove(state)
+        os.mkdir(state)  # a folder in the state file's place stops the save
+        chip.write(8, b"\x22")
+
+
+# (what is opened, what the message shows of the text)
+SHOWN_TEXTS: List[Tuple[str, Callable[[pathlib.Path], Any], str]] = [
+    ("back-end", lambda folder: horalux.open(backend=TITLE), "'x\\x1b]0;title\\a'"),
+    ("bench setting's name", lambda folder: horalux.open(backend="sim", bench={TITLE: "1"}), "'x\\x1b]0;title\\a'"),
+    ("bench fault", lambda folder: horalux.open(backend="sim", bench={"fault": TITLE}), "'x\\x1b]0;title\\a'"),
+    (
+        "state folder",
+        lambda folder: horalux.open(backend="sim", bench={"state": str(folder / TITLE / "chip.state")}),
+        "/x\\x1b]0;title\\a/chip.state'",
+    ),
+    ("bus path", lambda folder: horalux.open(bus=str(folder / TITLE)), "/x\\x1b]0;title\\a"),
+    ("state not saved", save_to_a_folder, "/x\\x1b]0;title\\a'"),
+]
+
+
+@pytest.mark.parametrize("call,shown", [s[1:] for s in SHOWN_TEXTS], ids=[s[0] for s in SHOWN_TEXTS])
+def test_a_message_shows_the_control_characters_of_a_text_written_out(
+    tmp_path: pathlib.Path, call: Callable[[pathlib.Path], Any], shown: str
+) -> None:
+    with pytest.raises((ValueError, horalux.Error)) as raised:
+        call(tmp_path)
+    message = str(raised.value)
+    assert shown in message
+    assert not [c for c in message if ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0]
