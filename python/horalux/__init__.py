@@ -8,8 +8,11 @@ Every call goes through the wirelink library and the chip's shared
 operations: the read retries, the register-by-register clock writes with
 their checks and read-back, the dump record of ``horalux dump --json``.
 Failures raise horalux.Error; BusError and PortError are OSErrors too, with
-the errno of the kernel's I2C drivers and the library's cause. Arguments out
-of range raise ValueError before anything is sent. Long calls release the
+the errno of the kernel's I2C drivers and the library's cause, and
+ChipDataError says the chip holds what is not a time and date. Arguments of
+the wrong type raise TypeError, arguments out of range ValueError, both
+before anything is sent: data is bytes, bytearray or a memoryview of bytes,
+never a number or an iterable of them. Long calls release the
 GIL, so threads may share the package; a Chip runs one call at a time.
 """
 
@@ -18,16 +21,18 @@ from __future__ import annotations
 import dataclasses
 import datetime
 import json
+import operator
 from types import TracebackType
 from typing import Any, Callable, Dict, List, Mapping, Optional, Type, Union
 
 from . import _horalux
-from ._errors import BusError, Error, PortError
+from ._errors import BusError, ChipDataError, Error, PortError
 
 __all__ = [
     "Bus",
     "BusError",
     "Chip",
+    "ChipDataError",
     "Drift",
     "Error",
     "Port",
@@ -78,9 +83,48 @@ class Drift:
     stopped_early: bool  # ended by Ctrl+C (KeyboardInterrupt) or by progress
 
 
+_INT_LAST = 2**31 - 1
+_UINT_LAST = 2**32 - 1
+BytesLike = Union[bytes, bytearray, memoryview]
+
+
+def _integer(value: object, name: str, first: int = -_INT_LAST - 1, last: int = _INT_LAST) -> int:
+    """value as an int, TypeError when it is none (a bool, a float, a str).
+
+    A value past first..last comes out as first or last: past every range the
+    module checks, so it is refused there with the range in the message.
+    """
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    try:
+        number = operator.index(value)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
+    return min(max(number, first), last)
+
+
+def _text(value: object, name: str) -> str:
+    """value as a str, TypeError when it is none, ValueError when it holds a NUL (it would end the text early)."""
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
+    if "\0" in value:
+        raise ValueError(f"{name} must not hold a NUL character")
+    return value
+
+
+def _data(value: object) -> bytes:
+    """The bytes of bytes, a bytearray or a memoryview of one-byte items in one piece; TypeError otherwise."""
+    if not isinstance(value, (bytes, bytearray, memoryview)):
+        raise TypeError(f"data must be bytes, bytearray or memoryview, not {type(value).__name__}")
+    view = memoryview(value)
+    if view.itemsize != 1 or not view.c_contiguous:
+        raise TypeError("data must be a memoryview of one-byte items in one contiguous piece")
+    return view.tobytes()
+
+
 def ports(backend: Optional[str] = None) -> List[Port]:
     """The parallel ports the back-end (default: WIRELINK_BACKEND, else ppdev) reaches."""
-    found, used = _horalux.ports(backend)
+    found, used = _horalux.ports(None if backend is None else _text(backend, "backend"))
     return [Port(base, device, used, modes, holder) for base, device, modes, holder in found]
 
 
@@ -110,22 +154,45 @@ def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
 
     What the call leaves out comes from the WIRELINK_* variables as they are
     at this open; the package reads them and never sets them. Raises
-    PortError when the port or bus cannot be opened, ValueError for an
-    option out of range or choices that contradict each other (a bus with a
-    port or with a back-end of a parallel port, an unknown back-end, bench
-    settings off the bench), before anything is opened.
+    PortError when the port or bus cannot be opened, TypeError for an option
+    of the wrong type, ValueError for an option out of range or choices that
+    contradict each other (a bus with a port or with a back-end of a parallel
+    port, an unknown back-end, bench settings off the bench), before
+    anything is opened.
     """
-    if isinstance(bus, bool) or (isinstance(bus, int) and bus < 0):
+    if bus is None or isinstance(bus, str):
+        bus_text = None if bus is None else _text(bus, "bus")
+    elif isinstance(bus, bool) or not isinstance(bus, int):
+        raise TypeError(f"bus must be an int or a str, not {type(bus).__name__}")
+    elif bus < 0:
         raise ValueError("bus must be a Linux I2C bus number N (for /dev/i2c-N) or its device path")
-    bus_text = None if bus is None else str(bus)
-    settings = {name: str(value) for name, value in (bench or {}).items()}
-    return Chip(_horalux.Connection(port, sub, backend, bus_text, retries, delay_ms, settings))
+    else:
+        bus_text = str(int(bus))
+    if bench is not None and not isinstance(bench, Mapping):
+        raise TypeError(f"bench must be a mapping of setting names to values, not {type(bench).__name__}")
+    settings: Dict[str, str] = {}
+    for name, value in (bench or {}).items():
+        _text(name, "a bench setting's name")
+        if isinstance(value, bool) or not isinstance(value, (str, int)):
+            raise TypeError(f"bench setting {name!r} must be a str or an int, not {type(value).__name__}")
+        settings[name] = _text(value, f"bench setting {name!r}") if isinstance(value, str) else str(int(value))
+    return Chip(
+        _horalux.Connection(
+            None if port is None else _integer(port, "port", 0, _UINT_LAST),
+            _integer(sub, "sub"),
+            None if backend is None else _text(backend, "backend"),
+            bus_text,
+            _integer(retries, "retries"),
+            _integer(delay_ms, "delay_ms"),
+            settings,
+        )
+    )
 
 
 def _datetime(fields: Any) -> datetime.datetime:
-    year, month, day, hour, minute, second, _hours12, _pm, valid, text = fields
+    year, month, day, hour, minute, second, _hours12, _pm, valid, text, problem = fields
     if not valid:
-        raise ValueError(f"the chip's clock holds no valid time and date ({text})")
+        raise ChipDataError(f"the chip's clock holds no valid time and date ({text})" + (f": {problem}" if problem else ""))
     return datetime.datetime(year, month, day, hour, minute, second)
 
 
@@ -160,18 +227,22 @@ class Chip:
 
     def read(self, reg: int, count: int = 1) -> bytes:
         """count registers from reg (0-69), retried as the program does."""
-        return self._connection.read(reg, count)
+        return self._connection.read(_integer(reg, "reg"), _integer(count, "count"))
 
-    def write(self, reg: int, data: Union[bytes, bytearray, memoryview]) -> None:
+    def write(self, reg: int, data: BytesLike) -> None:
         """Writes data from register reg on (0-63; 64-69 are read-only), in groups of four.
 
         A refused byte raises BusError; its written attribute says how many
         bytes the chip took before it.
         """
-        self._connection.write(reg, bytes(data))
+        self._connection.write(_integer(reg, "reg"), _data(data))
 
     def clock(self) -> datetime.datetime:
-        """The chip's time and date (naive); ValueError when the registers hold none."""
+        """The chip's time and date (naive).
+
+        ChipDataError when the registers hold no time and date that exist;
+        its message says which register holds what.
+        """
         return _datetime(self._connection.clock())
 
     def set_clock(self, when: datetime.datetime, hours12: bool = False) -> datetime.datetime:
@@ -182,7 +253,9 @@ class Chip:
         dropped.
         """
         if not isinstance(when, datetime.datetime):
-            raise ValueError("when must be a datetime.datetime")
+            raise TypeError(f"when must be a datetime.datetime, not {type(when).__name__}")
+        if not isinstance(hours12, bool):
+            raise TypeError(f"hours12 must be a bool, not {type(hours12).__name__}")
         if when.tzinfo is not None:
             raise ValueError("when must be a naive datetime (the chip keeps no time zone)")
         fields = self._connection.set_clock(
@@ -199,9 +272,9 @@ class Chip:
         """The 56 bytes of battery-backed RAM (registers 8-63)."""
         return self._connection.ram()
 
-    def write_ram(self, data: Union[bytes, bytearray, memoryview]) -> None:
+    def write_ram(self, data: BytesLike) -> None:
         """Writes all 56 RAM bytes, reads them back and compares (BusError when they differ)."""
-        self._connection.write_ram(bytes(data))
+        self._connection.write_ram(_data(data))
 
     def temperature(self) -> float:
         """The chip's temperature in degrees C."""
@@ -227,5 +300,9 @@ class Chip:
         with the result so far. Ctrl+C (KeyboardInterrupt) ends the run early
         and returns what was measured (stopped_early is then True).
         """
+        if isinstance(seconds, bool) or not isinstance(seconds, (int, float)):
+            raise TypeError(f"seconds must be a number, not {type(seconds).__name__}")
+        if progress is not None and not callable(progress):
+            raise TypeError(f"progress must be callable or None, not {type(progress).__name__}")
         report = None if progress is None else (lambda fields: progress(Drift(**fields)))
-        return Drift(**self._connection.drift(seconds, report))
+        return Drift(**self._connection.drift(float(min(seconds, _INT_LAST)), report))

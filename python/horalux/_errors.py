@@ -8,7 +8,7 @@ from typing import Optional
 
 
 class Error(Exception):
-    """Every failure of the package that is not a bad argument (ValueError)."""
+    """Every failure of the package that is not a bad argument (TypeError, ValueError)."""
 
 
 class _SystemFailure(Error, OSError):
@@ -69,5 +69,11 @@ class PortError(_SystemFailure):
         self.cause = cause
 
 
-for _error in (Error, BusError, PortError):
+class ChipDataError(Error):
+    """The chip holds what its registers cannot hold: a time and date that do
+    not exist (month 0x13, day 0x31 in February). The bus worked; the message
+    says which register holds what."""
+
+
+for _error in (Error, BusError, PortError, ChipDataError):
     _error.__module__ = "horalux"

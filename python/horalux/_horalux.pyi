@@ -7,7 +7,7 @@ DEFAULT_RETRIES: int
 DEFAULT_DELAY_MS: int
 REGISTER_COUNT: int
 
-_ClockTuple = Tuple[int, int, int, int, int, int, bool, bool, bool, str]
+_ClockTuple = Tuple[int, int, int, int, int, int, bool, bool, bool, str, str]
 
 def ports(backend: Optional[str] = ...) -> Tuple[List[Tuple[int, str, str, str]], str]: ...
 def buses() -> List[Tuple[int, str, str]]: ...

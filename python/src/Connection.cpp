@@ -47,6 +47,29 @@ std::string Hex2(int value) {
   return text;
 }
 
+// Which register of a clock image that IsValidClock refuses holds what, by
+// the same rules, in the order the chip keeps them; empty when it holds a
+// valid time and date.
+std::string ClockProblem(const std::vector<uint8_t>& data, const udevice::ClockRecord& record) {
+  const auto holds = [&data](int reg, const char* name) {
+    return "register " + Hex2(reg) + " (" + name + ") holds " +
+           Hex2(data[static_cast<size_t>(reg - udevice::RegSeconds)]);
+  };
+  if (record.Second > 59) return holds(udevice::RegSeconds, "seconds");
+  if (record.Minute > 59) return holds(udevice::RegMinutes, "minutes");
+  if (record.Hours12 ? (record.Hour < 1 || record.Hour > 12) : record.Hour > 23) {
+    return holds(udevice::RegHours, record.Hours12 ? "hours, 12-hour mode" : "hours, 24-hour mode");
+  }
+  if (record.Year > 99) return holds(udevice::RegYear, "year");
+  if (record.Month < 1 || record.Month > 12) return holds(udevice::RegMonth, "month");
+  const int days = chipops::DaysInMonth(record.Year + 2000, record.Month);
+  if (record.Day < 1 || record.Day > days) {
+    return holds(udevice::RegDay, "day of the month") + ", and month " + std::to_string(record.Month) + " of " +
+           std::to_string(record.Year + 2000) + " has " + std::to_string(days) + " days";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 const chipops::EntryPoints& Library() {
@@ -178,7 +201,7 @@ void Connection::WriteLocked(int first, const std::vector<uint8_t>& data) {
   }
 }
 
-udevice::ClockRecord Connection::Clock() {
+udevice::ClockRecord Connection::Clock(std::string* problem) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::vector<uint8_t> data =
       ReadLocked(udevice::RegSeconds, udevice::RegYear - udevice::RegSeconds + 1, "reading the time and date");
@@ -186,6 +209,7 @@ udevice::ClockRecord Connection::Clock() {
   std::copy(data.begin(), data.end(), image.begin());
   udevice::ClockRecord record{};
   udevice::DecodeClock(image, record);
+  if (problem != nullptr) *problem = ClockProblem(data, record);
   return record;
 }
 

@@ -67,8 +67,9 @@ class Connection : private chipops::LinkSettings {
   // says how many bytes went in before it.
   void Write(int first, const std::vector<uint8_t>& data);
 
-  // Registers 0-6 decoded; ValueError when they hold no valid time.
-  udevice::ClockRecord Clock();
+  // Registers 0-6 decoded. When they hold no valid time and date, problem
+  // (when given) receives which register holds what.
+  udevice::ClockRecord Clock(std::string* problem = nullptr);
   // The checks of Write time and Write date (ValueError with their warning),
   // then the time and the date one register at a time, read back and checked.
   // hour is 0-23; hours12 writes it in 12-hour mode.

@@ -66,13 +66,14 @@ std::vector<uint8_t> Vector(const py::bytes& data) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// (year, month, day, hour 0-23, minute, second, hours12, pm, valid, text)
-using ClockTuple = std::tuple<int, int, int, int, int, int, bool, bool, bool, std::string>;
-ClockTuple ClockFields(const udevice::ClockRecord& record) {
-  return {record.Year + 2000,        record.Month,   record.Day,
-          chipops::Hour24(record),   record.Minute,  record.Second,
-          record.Hours12 != 0,       record.PM != 0, chipops::IsValidClock(record),
-          chipops::ClockText(record)};
+// (year, month, day, hour 0-23, minute, second, hours12, pm, valid, text,
+// problem): problem says which register holds what when not valid.
+using ClockTuple = std::tuple<int, int, int, int, int, int, bool, bool, bool, std::string, std::string>;
+ClockTuple ClockFields(const udevice::ClockRecord& record, const std::string& problem = std::string()) {
+  return {record.Year + 2000,         record.Month,   record.Day,
+          chipops::Hour24(record),    record.Minute,  record.Second,
+          record.Hours12 != 0,        record.PM != 0, chipops::IsValidClock(record),
+          chipops::ClockText(record), problem};
 }
 
 // (base, device, modes, holder) of the ports the back-end reaches, and the
@@ -149,7 +150,12 @@ PYBIND11_MODULE(_horalux, m) {
              const std::vector<uint8_t> bytes = Vector(data);
              WithoutGil([&] { c.Write(reg, bytes); });
            })
-      .def("clock", [](Connection& c) { return ClockFields(WithoutGil([&c] { return c.Clock(); })); })
+      .def("clock",
+           [](Connection& c) {
+             std::string problem;
+             const udevice::ClockRecord record = WithoutGil([&] { return c.Clock(&problem); });
+             return ClockFields(record, problem);
+           })
       .def("set_clock",
            [](Connection& c, int year, int month, int day, int hour, int minute, int second, bool hours12) {
              chipops::ClockInput input;

@@ -2,12 +2,14 @@
 
 from __future__ import annotations
 
+import array
 import datetime
 import json
 import os
+import re
 import subprocess
 import tempfile
-from typing import Any, Callable, Dict, List, Tuple
+from typing import Any, Callable, Dict, List, Tuple, Type
 
 import pytest
 from conftest import PROGRAM, bench_environment, run_on_bench
@@ -106,22 +108,78 @@ WRONG_ARGUMENTS: List[Tuple[str, Callable[[horalux.Chip], Any], str]] = [
 ]
 
 
-@pytest.mark.parametrize("call,words", [(c, w) for _, c, w in WRONG_ARGUMENTS], ids=[n for n, _, _ in WRONG_ARGUMENTS])
-def test_argument_out_of_range_is_refused_before_anything_is_sent(
-    chip: horalux.Chip, call: Callable[[horalux.Chip], Any], words: str
+# Values past every range, and texts a NUL would cut short.
+WRONG_ARGUMENTS += [
+    ("register 2**40", lambda chip: chip.read(2**40, 1), "register 0-69"),
+    ("count -2**70", lambda chip: chip.read(0, -(2**70)), "count must be 1-70"),
+    ("port -1", lambda chip: horalux.open(port=-1, backend="sim"), "port base"),
+    ("NUL in the back-end", lambda chip: horalux.open(backend="sim\0ppdev"), "backend must not hold a NUL"),
+    ("NUL in a bench path", lambda chip: horalux.open(backend="sim", bench={"state": "a\0b"}), "must not hold a NUL"),
+]
+
+# Only bytes-like data is data: never a number (bytes(56) would be 56 zero
+# bytes) nor an iterable of numbers. Numbers are ints, never bools or floats.
+# The calls are those of a caller without a type checker: chip is Any here.
+untyped: Any = horalux
+WRONG_TYPES: List[Tuple[str, Callable[[Any], Any], str]] = [
+    ("RAM as a length", lambda chip: chip.write_ram(56), "data must be bytes, bytearray or memoryview, not int"),
+    ("data as a length", lambda chip: chip.write(8, 4), "not int"),
+    ("data as a bool", lambda chip: chip.write(8, True), "not bool"),
+    ("data as a generator", lambda chip: chip.write_ram(i for i in range(56)), "not generator"),
+    ("data as a range", lambda chip: chip.write_ram(range(56)), "not range"),
+    ("data as a list", lambda chip: chip.write(8, [1, 2]), "not list"),
+    ("data of 2-byte items", lambda chip: chip.write(8, memoryview(array.array("H", [1, 2]))), "one-byte items"),
+    ("data in pieces", lambda chip: chip.write(8, memoryview(b"abcdef")[::2]), "contiguous"),
+    ("register as a bool", lambda chip: chip.read(True, 1), "reg must be an int, not bool"),
+    ("count as a bool", lambda chip: chip.read(0, True), "count must be an int, not bool"),
+    ("register as a float", lambda chip: chip.write(8.0, b"\x01"), "reg must be an int, not float"),
+    ("date as a str", lambda chip: chip.set_clock("2077-07-07"), "when must be a datetime.datetime, not str"),
+    (
+        "hours12 as an int",
+        lambda chip: chip.set_clock(datetime.datetime(2077, 7, 7), hours12=1),
+        "hours12 must be a bool, not int",
+    ),
+    ("seconds as a bool", lambda chip: chip.drift(True), "seconds must be a number, not bool"),
+    ("sub as a bool", lambda chip: untyped.open(sub=True, backend="sim"), "sub must be an int, not bool"),
+    ("port as a float", lambda chip: untyped.open(port=888.0, backend="sim"), "port must be an int, not float"),
+    ("back-end as bytes", lambda chip: untyped.open(backend=b"sim"), "backend must be a str, not bytes"),
+    ("bus as a float", lambda chip: untyped.open(bus=1.5), "bus must be an int or a str, not float"),
+    ("bus as a bool", lambda chip: untyped.open(bus=True), "bus must be an int or a str, not bool"),
+    ("bench value a float", lambda chip: untyped.open(backend="sim", bench={"ppm": 1.5}), "str or an int, not float"),
+]
+
+REFUSED = [(n, c, ValueError, w) for n, c, w in WRONG_ARGUMENTS] + [(n, c, TypeError, w) for n, c, w in WRONG_TYPES]
+
+
+@pytest.mark.parametrize("call,kind,words", [r[1:] for r in REFUSED], ids=[r[0] for r in REFUSED])
+def test_wrong_argument_is_refused_before_anything_is_sent(
+    chip: horalux.Chip, call: Callable[[horalux.Chip], Any], kind: Type[Exception], words: str
 ) -> None:
     chip.write_ram(bytes([0xA5]) * 56)
     clock = chip.read(0, 7)
-    with pytest.raises(ValueError, match=words):
+    with pytest.raises(kind, match=re.escape(words)):
         call(chip)
     assert chip.ram() == bytes([0xA5]) * 56
     assert chip.read(3, 4) == clock[3:]  # the date (the time may have ticked)
 
 
-def test_clock_that_holds_no_time_is_a_value_error(chip: horalux.Chip) -> None:
-    chip.write(5, b"\x13")  # month 13
-    with pytest.raises(ValueError, match="no valid time"):
+# (registers from the first, what is written there raw, what the error says)
+NO_DATES = [
+    ("month 13", 5, b"\x13", "register 0x05 (month) holds 0x13"),
+    ("31 February", 4, b"\x31\x02\x23", "register 0x04 (day of the month) holds 0x31, and month 2 of 2023 has 28 days"),
+    ("hour 24", 2, b"\x24", "register 0x02 (hours, 24-hour mode) holds 0x24"),
+]
+
+
+@pytest.mark.parametrize("first,raw,words", [d[1:] for d in NO_DATES], ids=[d[0] for d in NO_DATES])
+def test_a_clock_that_holds_no_date_is_an_error_of_the_chip(
+    chip: horalux.Chip, first: int, raw: bytes, words: str
+) -> None:
+    chip.set_clock(datetime.datetime(2024, 1, 1))
+    chip.write(first, raw)
+    with pytest.raises(horalux.ChipDataError, match=re.escape(words)) as raised:
         chip.clock()
+    assert not isinstance(raised.value, ValueError)  # not a bad argument of the caller's
     chip.set_clock(datetime.datetime(2024, 1, 1))
 
 
