@@ -1,17 +1,21 @@
 # SPDX-License-Identifier: MIT
 """What an open reaches: each connection the back-end and bench settings of
 its own call, whatever the process opened before or has open beside it; the
-WIRELINK_* variables only fill in what the call left out."""
+WIRELINK_* variables only fill in what the call left out; and the library the
+module loads, which is the one beside it, never one in the working folder."""
 
 from __future__ import annotations
 
 import errno
 import pathlib
+import re
+import subprocess
 from typing import Callable, Dict
 
 import pytest
 
 import horalux
+from horalux import _horalux
 
 
 def no_parallel_port() -> None:
@@ -76,3 +80,12 @@ def test_a_back_end_variable_that_names_none_is_refused(monkeypatch: pytest.Monk
         horalux.open()
     with horalux.open(backend="sim") as chip:
         assert chip.detect() == [0]
+
+
+def test_the_module_finds_the_library_by_its_own_run_path_alone() -> None:
+    # An empty entry in a run path is the working folder, and a relative one
+    # is taken from it: a libwirelink.so.1 there would be loaded instead.
+    done = subprocess.run(["readelf", "-d", _horalux.__file__], capture_output=True, text=True, check=True)
+    paths = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", done.stdout)
+    for entry in ":".join(paths).split(":") if paths else []:
+        assert entry.startswith(("/", "$ORIGIN")), f"run path {paths} has the entry {entry!r}"
