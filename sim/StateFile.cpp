@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "Descriptors.h"
 #include "SafeFile.h"
 #include "sim/Calendar.h"
 #include "sim/Clock.h"
@@ -125,7 +126,7 @@ bool ReadWhole(const std::string& path, std::string& text, bool& missing, std::s
     error = "state file '" + path + "' is " + kind + ", not a regular file; left alone";
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = safefile::OpenAboveStandard(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     missing = errno == ENOENT;
     error = "cannot read state file '" + path + "': " + std::strerror(errno);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Descriptors.h"
 #include "SafeFile.h"
 #include "sim/Wiring.h"
 
@@ -62,7 +63,8 @@ bool VcdWriter::Open(const std::string& path, int64_t originNs, int64_t stepNs, 
     error = "trace file '" + path + "' is " + kind + ", not a regular file; left alone";
     return false;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int fd = safefile::OpenAboveStandard(path.c_str(),
+                                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
     error = "cannot create trace file '" + path + "': " + std::strerror(errno);
     return false;

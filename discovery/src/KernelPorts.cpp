@@ -1,11 +1,13 @@
 #include "KernelPorts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
+#include "Descriptors.h"
 #include "HoraluxHardware.h"
 
 namespace discovery {
@@ -37,22 +39,40 @@ uint16_t ParseBase(const std::string& text) {
 
 std::vector<std::string> ListHostFolder(const std::string& path) {
   std::vector<std::string> names;
-  if (DIR* folder = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(folder);
+  const int fd = safefile::OpenAboveStandard(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* folder = fdopendir(fd);
+  if (folder == nullptr) {
+    close(fd);
+    return names;
   }
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(folder);
   return names;
 }
 
+// Opened above the standard descriptors, without waiting on a FIFO; the
+// files of /proc and sysfs are small, so a bounded text is all of one.
 bool ReadHostFile(const std::string& path, std::string& text) {
-  std::ifstream file(path);
-  if (!file) return false;
-  std::ostringstream whole;
-  whole << file.rdbuf();
-  text = whole.str();
+  constexpr size_t kMaxTextBytes = 64 * 1024;
+  const int fd = safefile::OpenAboveStandard(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string whole;
+  char buffer[4096];
+  bool ok = true;
+  while (whole.size() < kMaxTextBytes) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    whole.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  if (!ok) return false;
+  text = whole;
   return true;
 }
 

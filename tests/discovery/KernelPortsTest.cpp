@@ -1,6 +1,8 @@
 // The scan of the kernel's parallel ports against /proc trees of our own: which
 // entries are ports, what each tells, and finding the port of a base.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +109,31 @@ TEST(KernelPorts, HostFilesReadTheRealFileSystem) {
   EXPECT_NE(std::find(names.begin(), names.end(), "stat"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "."), names.end());
   EXPECT_TRUE(files.ListFolder("/nonexistent").empty());
+}
+
+// The host's own reads, in a child started with 0, 1 and 2 closed: the
+// folder's listing of its own descriptors shows the one it reads through,
+// and the kernel's note of the read under way names the file's.
+TEST(HostFiles, ReadThroughNoStandardDescriptor) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close(0);
+    close(1);
+    close(2);
+    for (const std::string& name : discovery::ListHostFolder("/proc/self/fd")) {
+      if (name == "0" || name == "1" || name == "2") _exit(1);
+    }
+    std::string text;  // "0 0x3 ...": the read system call and its descriptor
+    if (!discovery::ReadHostFile("/proc/self/syscall", text)) _exit(10);
+    unsigned call = 0;
+    unsigned fd = 0;
+    if (std::sscanf(text.c_str(), "%u 0x%x", &call, &fd) != 2) _exit(11);
+    _exit(fd > 2 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the listing, 2: the read took a standard descriptor";
 }
 
 }  // namespace

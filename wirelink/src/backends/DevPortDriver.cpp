@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "../CallFailure.h"
+#include "Descriptors.h"
 #include "../DebugLog.h"
 
 namespace wirelink {
@@ -32,7 +33,8 @@ bool DevPortDriver::LockBase(uint16_t base, BaseLock& lock) {
   char name[40];
   std::snprintf(name, sizeof name, "/wirelink-port-%04X.lock", static_cast<unsigned>(base));
   const std::string path = lockFolder + name;
-  const int lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int lockFd = safefile::OpenAboveStandard(
+      path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (lockFd < 0) {
     const int error = errno;
     NoteFailure(OpenCause(error), error, "cannot open the lock file " + path + ": " + std::strerror(error));
@@ -77,7 +79,7 @@ bool DevPortDriver::Attach(uint16_t base) {
     return false;
   }
   if (fd < 0) {
-    fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    fd = safefile::OpenAboveStandard(device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
       NoteFailure(OpenCause(error), error, "cannot open " + device + ": " + std::strerror(error));

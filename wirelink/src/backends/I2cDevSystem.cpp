@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "Descriptors.h"
+
 namespace wirelink {
 
 int LinuxI2cDevSystem::Stat(const std::string& path, struct stat& status) { return stat(path.c_str(), &status); }
@@ -15,7 +17,7 @@ int LinuxI2cDevSystem::Stat(const std::string& path, struct stat& status) { retu
 int LinuxI2cDevSystem::Open(const std::string& path) {
   // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; the
   // flag means nothing to the i2c-dev node itself.
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = safefile::OpenAboveStandard(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode) || major(status.st_rdev) != kI2cDevMajor) {
