@@ -162,6 +162,34 @@ TEST_F(LibraryOnBench, ACallbackCallingItsOwnPortIsRefused) {
   EXPECT_EQ(back[1], 0x34);
 }
 
+// Closing its own port from inside a progress callback is refused like any
+// other call into that port: the variable keeps the handle, which still
+// works, and the caller closes it afterwards.
+BusHandle g_closedFromCallback = nullptr;
+void WIRELINK_CALL CloseFromCallback(uint32_t, uint32_t, int32_t) { UnInitialize(&g_closedFromCallback); }
+
+TEST_F(LibraryOnBench, ACallbackClosingItsOwnPortChangesNothing) {
+  UseBench();
+  Open();
+  g_closedFromCallback = bus;
+  const uint8_t data[2] = {0x56, 0x78};
+  WirelinkFailure failure{};
+  failure.size = sizeof failure;
+  EXPECT_EQ(WirelinkWrite(bus, 0, 8, data, 2, CloseFromCallback, 0, &failure), WIRELINK_SUCCESS) << failure.text;
+  EXPECT_EQ(failure.cause, WIRELINK_CAUSE_NONE) << "the refusal is the callback's, not the transfer's";
+  EXPECT_EQ(g_closedFromCallback, bus);
+  uint8_t back[2] = {};
+  ASSERT_EQ(ReadBuffer(g_closedFromCallback, 0, 8, back, 2, nullptr, 0), WIRELINK_SUCCESS);
+  EXPECT_EQ(back[1], 0x78);
+  // Closed from outside the callback, the port is free again: the last close
+  // of a bench connection is when the trace is completed and the state saved.
+  UnInitialize(&g_closedFromCallback);
+  EXPECT_EQ(g_closedFromCallback, nullptr);
+  uint8_t byte = 0;
+  EXPECT_EQ(ReadByte(bus, 0, 8, &byte), WIRELINK_BAD_ARGUMENT);
+  bus = nullptr;
+}
+
 TEST_F(LibraryOnBench, PortsWithoutTheChipAndAddressesWithoutAPort) {
   UseBench();
   Open(0x3BC);  // a port with an empty bus opens, but nobody answers

@@ -236,17 +236,26 @@ int32_t WIRELINK_CALL WirelinkRead(BusHandle handle, int32_t sub, int32_t reg, u
 }
 
 // The connection is closed under its port's lock, so a transfer of another
-// thread on it ends first; a handle that is not live is only forgotten.
+// thread on it ends first; a handle that is not live is only forgotten. A
+// progress callback closing the port it is called from is refused like its
+// other calls into that port: the transfer under way still needs the
+// connection, so the handle stays open and stays in the caller's variable.
 void WIRELINK_CALL UnInitialize(BusHandle* handleInOut) {
   if (handleInOut == nullptr) {
     return;
   }
   const BusHandle handle = *handleInOut;
-  *handleInOut = nullptr;
+  CallScope scope;  // nothing noted here reaches the record of a transfer it was called inside
   Guarded([&]() -> int32_t {
-    PortCall call(Connections().LockOf(handle));
-    if (!call.Held()) return WIRELINK_BAD_ARGUMENT;
+    wirelink::PortLock lock = Connections().LockOf(handle);
+    if (!lock) {
+      *handleInOut = nullptr;
+      return WIRELINK_BAD_ARGUMENT;
+    }
+    PortCall call(lock);
+    if (!call.Held()) return Refused("a progress callback closed the connection it is called from");
     std::unique_ptr<BusConnection> device = Connections().Remove(handle);
+    *handleInOut = nullptr;
     device.reset();  // destructors do not throw
     return WIRELINK_SUCCESS;
   });
