@@ -132,16 +132,29 @@ bool Bench::PortRead(uint16_t address, uint8_t& value) {
   return true;
 }
 
-bool Bench::PortWrite(uint16_t address, uint8_t value, std::string* notSaved) {
+bool Bench::PortWrite(uint16_t address, uint8_t value, WriteFailure* failure) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (RequestFails()) return false;
+  WriteFailure ignored;
+  WriteFailure& result = failure != nullptr ? *failure : ignored;
+  result = WriteFailure{};
+  if (RequestFails()) {
+    result.kind = WriteFailure::Kind::kPortFlaky;
+    return false;
+  }
   saveFailed_ = false;
+  lockFailed_ = false;
   Port* port = PortAt(address);
   if (port != nullptr) {
     port->adapter.Write(static_cast<PortRegister>(address - port->base), value);
   }
-  if (saveFailed_ && notSaved != nullptr) *notSaved = saveError_;
-  return !saveFailed_;
+  if (lockFailed_) {
+    result.kind = WriteFailure::Kind::kStateLocked;
+    result.why = lockError_;
+  } else if (saveFailed_) {
+    result.kind = WriteFailure::Kind::kNotSaved;
+    result.why = saveError_;
+  }
+  return result.kind == WriteFailure::Kind::kNone;
 }
 
 // START (SDA falls while SCL is high) begins a transaction: the lock is taken
@@ -155,7 +168,12 @@ void Bench::OnBusLines(bool sclHigh, bool sdaHigh) {
   if (start && !inTransaction_) {
     std::string error;
     if (!stateLock_->Acquire(error)) {
+      // Without the lock the transaction must keep nothing (OnChipChange),
+      // and the write that made the START fails.
       Debug(error);
+      lockFailed_ = true;
+      lockError_ = error;
+      return;
     }
     inTransaction_ = true;
     TakeInSavedState();
@@ -198,13 +216,23 @@ void Bench::RestoreStored(const StoredState& stored) {
 }
 
 // A transaction changed the battery: saved now, or the chip goes back to
-// what the file keeps and the transfer fails.
+// what the file keeps and the transfer fails. A file that keeps nothing yet
+// (none was there and none was saved) stands for a fresh chip, so a write
+// that could not be saved is not kept by the chip either.
 void Bench::OnChipChange() {
-  if (SaveState()) return;
+  if (stateLock_ && !stateLock_->Held()) {
+    saveError_ = lockError_.empty() ? "the chip's state was changed without its lock" : lockError_;
+  } else if (SaveState()) {
+    return;
+  }
   saveFailed_ = true;
   StoredState last;
   if (!stateText_.empty() && ParseState(stateText_, last)) {
     RestoreStored(last);
+  } else if (stateText_.empty()) {
+    BatteryState fresh;
+    fresh.clock.civilNs = clock_->LocalWallNs();
+    chip_->Restore(fresh);
   }
 }
 
@@ -223,7 +251,8 @@ void Bench::Flush() {
   const bool locked = !stateLock_->Held();
   std::string error;
   if (locked && !stateLock_->Acquire(error)) {
-    Debug(error);
+    Debug(error + "; the state is not saved");  // saved without the lock, it could overwrite a newer one
+    return;
   }
   if (!unsaved_ && chip_) {
     TakeInSavedState();
@@ -285,7 +314,7 @@ void Bench::LoadState() {
     setupError_ = message;
     return;
   }
-  auto lock = std::make_unique<StateLock>();
+  auto lock = std::make_unique<StateLock>(config_.stateLockWaitMs);
   if (!lock->Open(config_.statePath, message)) {
     setupError_ = message;
     stateWritable_ = false;

@@ -1,10 +1,14 @@
 // The chip's battery: the state file across bench instances.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -150,6 +154,42 @@ TEST(StateFile, SavesLeaveNoTemporaryFileBehind) {
     bench.Flush();
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"chip.state"});
+}
+
+// A caller that ignores SIGXFSZ under a file size limit: the save and the
+// trace fail with EFBIG and say so, the chip keeps what the file keeps, and
+// no temporary file is left.
+TEST(StateFile, AFileSizeLimitFailsTheSaveAndTheTraceAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("chip.state");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<std::string> messages;
+    sim::BenchConfig config = StateConfig(path, &messages);
+    config.tracePath = dir.File("bus.vcd");
+    sim::Bench bench(config, std::make_shared<sim::ManualClock>(simtest::kJune15Noon2024Ns));
+    TestMaster master(bench);
+    if (!bench.SetupError().empty() || !master.Write(0xD0, 8, {0x5A})) ::_exit(10);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(11);
+    master.Write(0xD0, 8, {0xA5});
+    if (bench.PeekChipRegister(8) != 0x5A) ::_exit(1);
+    bench.Flush();
+    bool saveSaid = false;
+    bool traceSaid = false;
+    for (const std::string& message : messages) {
+      saveSaid = saveSaid || message.find(std::strerror(EFBIG)) != std::string::npos;
+      traceSaid = traceSaid || message.find("cannot write trace file") != std::string::npos;
+    }
+    ::_exit(!saveSaid ? 2 : !traceSaid ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the chip kept the unsaved byte; 2, 3: the save, the trace said nothing";
+  EXPECT_NE(ReadText(path).find("\nram 5a00"), std::string::npos) << ReadText(path);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bus.vcd", "chip.state"}));
 }
 
 TEST(StateFile, FilesThatCannotBeSetUpAreReportedAndLeftAlone) {

@@ -3,12 +3,18 @@
 // connection keeps the back-end and the bench it was opened with, whatever
 // the environment or an earlier connection did, and every failure says why
 // and where. ctest runs each test in a process of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +113,113 @@ TEST(ExplicitApi, AStateThatCannotBeSavedIsAFailedWriteWithNothingWritten) {
   EXPECT_EQ(failure.written, 0u);
   EXPECT_NE(std::string(failure.text).find("nothing was written"), std::string::npos) << failure.text;
   UnInitialize(&bus);
+}
+
+// A disk that takes no more (a file size limit, its signal ignored as the
+// programs do): the bench's save fails, and what the failure counts as
+// written is what the state file holds, and what the chip then reads back.
+// Whether a file was kept before or not, the write keeps nothing.
+TEST(ExplicitApi, AWriteTheBenchCouldNotSaveCountsNothingWritten) {
+  for (const bool keptBefore : {false, true}) {
+    SCOPED_TRACE(keptBefore ? "a state kept before" : "no state file yet");
+    std::string folder = ::testing::TempDir() + "horalux_full_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string state = folder + "/chip.state";
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Options options;
+      options.value.simState = state.c_str();
+      BusHandle bus = nullptr;
+      WirelinkFailure failure = NewFailure();
+      if (WirelinkOpen(&options.value, &bus, &failure) != WIRELINK_SUCCESS) ::_exit(10);
+      const uint8_t kept[6] = {0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
+      if (keptBefore && WirelinkWrite(bus, 0, 0x08, kept, 6, nullptr, 0, &failure) != WIRELINK_SUCCESS) ::_exit(11);
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit none{0, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(12);
+      const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+      failure = NewFailure();
+      const int32_t result = WirelinkWrite(bus, 0, 0x08, bytes, 6, nullptr, 0, &failure);
+      uint8_t back[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+      const int32_t read = WirelinkRead(bus, 0, 0x08, back, 6, nullptr, 0, nullptr);
+      char report[400];
+      const int length = std::snprintf(report, sizeof report, "%d %d %u %02x%02x%02x%02x%02x%02x %s|%s", result,
+                                       static_cast<int>(read), failure.written, back[0], back[1], back[2], back[3],
+                                       back[4], back[5], Token(failure).c_str(), failure.text);
+      ::_exit(::write(channel[1], report, static_cast<size_t>(length)) == length ? 0 : 13);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t size; (size = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size);
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream fields(report);
+    int result = 0;
+    int read = 0;
+    unsigned written = 99;
+    std::string back;
+    std::string rest;
+    fields >> result >> read >> written >> back;
+    std::getline(fields, rest);
+    EXPECT_EQ(result, WIRELINK_NO_ACK) << rest;
+    EXPECT_NE(rest.find("state-not-saved"), std::string::npos) << rest;
+    EXPECT_EQ(written, 0u) << rest;
+    EXPECT_NE(rest.find("nothing was written"), std::string::npos) << rest;
+    EXPECT_EQ(read, WIRELINK_SUCCESS);
+    const std::string ram = keptBefore ? "777777777777" : "000000000000";  // a fresh chip's RAM is zero
+    EXPECT_EQ(back, ram) << "the chip keeps what the file keeps";
+    std::ifstream file(state);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (keptBefore) {
+      EXPECT_NE(text.str().find("\nram " + ram), std::string::npos) << text.str();
+    } else {
+      EXPECT_FALSE(file.is_open()) << text.str();
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names.size(), keptBefore ? 1u : 0u) << "no temporary file is left";
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// A caller started with standard input, output and error closed: neither the
+// trace, the state file, its folder's lock nor a save's temporary file takes
+// their numbers, so nothing the caller prints later lands in them.
+TEST(ExplicitApi, TheBenchsFilesTakeNoStandardDescriptor) {
+  std::string folder = ::testing::TempDir() + "horalux_fds_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string state = folder + "/chip.state";
+  const std::string trace = folder + "/bus.vcd";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(0);
+    ::close(1);
+    ::close(2);
+    Options options;
+    options.value.simState = state.c_str();
+    options.value.simTrace = trace.c_str();
+    BusHandle bus = nullptr;
+    WirelinkFailure failure = NewFailure();
+    if (WirelinkOpen(&options.value, &bus, &failure) != WIRELINK_SUCCESS) ::_exit(10);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    if (WirelinkWrite(bus, 0, 0x08, bytes, 2, nullptr, 0, &failure) != WIRELINK_SUCCESS) ::_exit(11);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (::fcntl(fd, F_GETFD) >= 0) ::_exit(fd + 1);
+    }
+    UnInitialize(&bus);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1-3: descriptor 0-2 was taken; 10-11: the open or write failed";
+  std::filesystem::remove_all(folder);
 }
 
 // This machine has no parallel port: a ppdev connection after a bench

@@ -1,11 +1,22 @@
 // Why a transfer failed, as the engine keeps it: the engine on the simulated
 // bench, each case with a fault of the bench's own, a fresh bench per case.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CallFailure.h"
 #include "DriverState.h"
 #include "LptDevice.h"
 #include "backends/SimDriver.h"
@@ -88,6 +99,65 @@ TEST(FailureCause, EachFaultOfTheBenchIsNamedByItsCause) {
           << WirelinkCauseToken(device.LastFailure()) << " instead of " << WirelinkCauseToken(step.cause);
     }
   }
+}
+
+// Anyone may lock the state file's folder (`flock /tmp sleep inf`): a
+// transfer waits for the lock only so long, then fails saying who holds it,
+// and keeps nothing. Once the holder lets go, the bench works again.
+TEST(FailureCause, AStateLockedByAnotherProcessFailsTheTransferInsteadOfWaiting) {
+  std::string pattern = ::testing::TempDir() + "horalux_locked_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
+  sim::BenchConfig config;
+  config.statePath = (folder / "chip.state").string();
+  config.stateLockWaitMs = 200;
+  sim::Bench bench(config);
+  ASSERT_EQ(bench.SetupError(), "");
+  BenchService service(bench);
+  LptDevice device(0, [](uint32_t) {});
+  ASSERT_EQ(device.Open(0x378), kPortOk);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(ready[1], &locked, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+
+  const auto start = std::chrono::steady_clock::now();
+  const uint8_t bytes[2] = {0x11, 0x22};
+  {
+    CallScope scope;
+    EXPECT_FALSE(device.WriteRegisters(0, 8, 2, bytes, nullptr, 0));
+    const FailureRecord& record = scope.Record();
+    EXPECT_EQ(record.cause, WIRELINK_CAUSE_PORT_BUSY) << WirelinkCauseToken(record.cause);
+    EXPECT_EQ(record.written, 0u);
+    EXPECT_NE(record.detail.find("state locked by "), std::string::npos) << record.detail;
+    // Named when the kernel's list of locks tells (it may not on every file system).
+    if (record.detail.find("another process") == std::string::npos) {
+      EXPECT_NE(record.detail.find("process " + std::to_string(holder)), std::string::npos) << record.detail;
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the lock was waited for too long";
+  EXPECT_FALSE(std::filesystem::exists(folder / "chip.state")) << "nothing was saved";
+  EXPECT_EQ(bench.PeekChipRegister(8), 0x00) << "nor kept by the chip";
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  CallScope scope;
+  EXPECT_TRUE(device.WriteRegisters(0, 8, 2, bytes, nullptr, 0)) << scope.Record().detail;
+  std::ifstream file(folder / "chip.state");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("\nram 1122"), std::string::npos) << text.str();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 // STOP) holds an exclusive lock on its folder (StateLock.h), takes in at its START
 // what another process saved since, and saves what it changed at its STOP,
 // before the lock is let go. A save that fails leaves the chip as the file
-// last kept it, and the port request that ended the transaction fails.
+// last kept it, and the port request that ended the transaction fails. A
+// lock that another process keeps beyond the wait fails the port request
+// that made the START, and nothing the transaction changes is kept.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +50,22 @@ class Bench {
   uint8_t ReadRegister(uint16_t address);
   void WriteRegister(uint16_t address, uint8_t value);
 
-  // A port back-end's request, as the library makes it: false when it failed
-  // (the port-flaky fault; a write whose transaction could not be saved,
-  // which then puts the reason in notSaved, when given).
+  // Why a port write failed.
+  struct WriteFailure {
+    enum class Kind {
+      kNone,
+      kPortFlaky,    // the port-flaky fault
+      kNotSaved,     // the transaction it ended could not be saved: nothing of it is kept
+      kStateLocked,  // the START it made found the state's lock held by another process
+    };
+    Kind kind = Kind::kNone;
+    std::string why;  // for kNotSaved and kStateLocked
+  };
+
+  // A port back-end's request, as the library makes it: false when it failed,
+  // with the reason in failure, when given.
   bool PortRead(uint16_t address, uint8_t& value);
-  bool PortWrite(uint16_t address, uint8_t value, std::string* notSaved = nullptr);
+  bool PortWrite(uint16_t address, uint8_t value, WriteFailure* failure = nullptr);
 
   // Completes the trace file and saves the state file.
   void Flush();
@@ -93,6 +106,8 @@ class Bench {
   bool unsaved_ = false;     // a change made around the bus
   bool saveFailed_ = false;  // since the last port write began
   std::string saveError_;    // why the last save failed
+  bool lockFailed_ = false;  // since the last port write began
+  std::string lockError_;    // why the lock of the last transaction could not be had
   uint64_t requests_ = 0;    // port requests, for the port-flaky fault
   std::string setupError_;
   mutable std::mutex mutex_;

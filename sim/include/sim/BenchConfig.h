@@ -31,6 +31,7 @@
 #include <string>
 
 #include "sim/Faults.h"
+#include "sim/StateLock.h"
 
 namespace sim {
 
@@ -57,6 +58,9 @@ struct BenchConfig {
   std::string statePath;
   int32_t ppm = 0;
   DebugHook debug;  // not from the environment: set by whoever makes the bench
+  // Not from the environment either: how long a transaction waits for another
+  // holder of the state's lock before it fails (tests shorten it).
+  int stateLockWaitMs = kStateLockWaitMs;
 };
 
 // Reads the WIRELINK_SIM_* variables. False with a message naming the

@@ -1,5 +1,6 @@
 #include "SimDriver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -60,9 +61,12 @@ bool SimDriver::Read(uint16_t address, uint8_t& value) {
 
 bool SimDriver::Write(uint16_t address, uint8_t value) {
   if (!Reaches(address)) return false;
-  std::string notSaved;
-  if (bench.PortWrite(address, value, &notSaved)) return true;
-  if (!notSaved.empty()) NoteFailure(WIRELINK_CAUSE_STATE_NOT_SAVED, 0, notSaved);
+  sim::Bench::WriteFailure failure;
+  if (bench.PortWrite(address, value, &failure)) return true;
+  using Kind = sim::Bench::WriteFailure::Kind;
+  if (failure.kind == Kind::kNotSaved) NoteFailure(WIRELINK_CAUSE_STATE_NOT_SAVED, 0, failure.why);
+  // Another process keeps the bench's state, as another process would keep a port.
+  if (failure.kind == Kind::kStateLocked) NoteFailure(WIRELINK_CAUSE_PORT_BUSY, EBUSY, failure.why);
   return false;
 }
 
