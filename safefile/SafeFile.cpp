@@ -1,6 +1,8 @@
 #include "SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
+
+#include "Descriptors.h"
 
 namespace safefile {
 namespace {
@@ -57,19 +62,67 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr size_t kRandomLetters = 8;
+
+// The writer's pid in the name of a temporary file ("state.4242-k3x9q0ab.tmp"
+// beside "state") of the path's file name; 0 for any other name.
+long WriterOf(const std::string& name, const std::string& base) {
+  const size_t end = sizeof kTemporaryEnd - 1;
+  if (name.size() <= base.size() + 1 + kRandomLetters + 1 + end || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' || name.compare(name.size() - end, end, kTemporaryEnd) != 0) {
+    return 0;
+  }
+  const std::string middle = name.substr(base.size() + 1, name.size() - end - base.size() - 1);
+  const size_t dash = middle.size() - kRandomLetters - 1;
+  if (middle[dash] != '-' || dash == 0 || dash > 10 || middle.find_first_not_of("0123456789") != dash) return 0;
+  return std::stol(middle.substr(0, dash));
+}
+
+// A writer killed between creating its temporary file and renaming it leaves
+// the file behind. Each write removes those of its path whose writer has
+// ended; a file whose writer still runs (or any process has its pid now) is
+// left, as that writer may be about to rename it.
+void RemoveLeftovers(const std::string& path) {
+  const int fd = OpenAboveStandard(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string base = BaseName(path);
+  std::vector<std::string> ended;
+  while (const dirent* entry = ::readdir(folder)) {
+    const long pid = WriterOf(entry->d_name, base);
+    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      ended.push_back(entry->d_name);
+    }
+  }
+  for (const std::string& name : ended) ::unlinkat(::dirfd(folder), name.c_str(), 0);
+  ::closedir(folder);
+}
+
 // A file that did not exist, created in the path's folder with O_EXCL (a
-// link at that name fails the call instead of being followed). Mode 0666
-// less the umask, as any new file; the caller may narrow or widen it.
+// link at that name fails the call instead of being followed), named with
+// the writer's pid so that a leftover of it can be told from a live one.
+// Mode 0666 less the umask, as any new file; the caller may narrow or widen
+// it.
 int CreateBeside(const std::string& path, std::string& temporary) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
   std::minstd_rand random(device() ^ static_cast<unsigned>(::getpid()) ^
                           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    temporary = path + "." + suffix + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string suffix = std::to_string(static_cast<long>(::getpid())) + "-";
+    for (size_t i = 0; i < kRandomLetters; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    temporary = path + "." + suffix + kTemporaryEnd;
+    const int fd = OpenAboveStandard(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -79,7 +132,7 @@ int CreateBeside(const std::string& path, std::string& temporary) {
 // Makes the folder's entry for a renamed file durable. A file system that
 // cannot flush a folder says EINVAL; there is nothing more to do then.
 bool FlushFolder(const std::string& path) {
-  Descriptor folder(::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folder(OpenAboveStandard(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return false;
   if (::fsync(folder.get()) != 0 && errno != EINVAL) return false;
   return folder.Close();
@@ -101,6 +154,7 @@ bool KeepOwnerAndMode(int fd, const struct stat& old, std::string& why) {
 }
 
 bool Replace(const std::string& path, const struct stat* old, const void* data, size_t size, std::string& error) {
+  RemoveLeftovers(path);
   std::string temporary;
   Descriptor file(CreateBeside(path, temporary));
   if (file.get() < 0) {
@@ -139,7 +193,7 @@ constexpr int kReaderPollMs = 10;
 bool WriteInto(const std::string& path, const void* data, size_t size, std::string& error) {
   Descriptor file(-1);
   for (int waitedMs = 0;; waitedMs += kReaderPollMs) {
-    file.Reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    file.Reset(OpenAboveStandard(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() >= 0 || errno != ENXIO || waitedMs >= kReaderWaitMs) break;
     const timespec pause{0, kReaderPollMs * 1000000L};
     ::nanosleep(&pause, nullptr);

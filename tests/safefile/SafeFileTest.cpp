@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +269,64 @@ TEST_F(SafeFileTest, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
       EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
     }
   }
+}
+
+// A writer killed before its rename leaves its temporary file, named with
+// its pid. The next write of the same path removes those whose writer has
+// ended, and never one of a writer still running, nor of another path.
+TEST_F(SafeFileTest, LeftoversOfEndedWritersAreRemovedAndLiveOnesKept) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string dead = "file." + std::to_string(ended) + "-abcd1234.tmp";
+  const std::string live = "file." + std::to_string(running) + "-abcd1234.tmp";
+  const std::string parent = "file." + std::to_string(::getppid()) + "-wxyz5678.tmp";
+  const std::string other = "other." + std::to_string(ended) + "-abcd1234.tmp";
+  const std::string unlike = "file.abcd1234.tmp";
+  for (const std::string& name : {dead, live, parent, other, unlike}) Put(File(name), "partial");
+  std::string error;
+  EXPECT_TRUE(Write("file", Others::kRefuse, error)) << error;
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
+  std::vector<std::string> expected = {"file", live, parent, other, unlike};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+}
+
+// A file size limit whose signal the caller ignores: the write fails with
+// EFBIG, says so, and leaves the old file and no temporary file.
+TEST_F(SafeFileTest, AFileTooLargeForTheLimitFailsAndLeavesNoTemporaryFile) {
+  Put(File("file"), "old content");
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    std::string error;
+    const std::string longer(64, 'x');
+    const bool written = safefile::WriteFile(File("file"), longer.data(), longer.size(), Others::kRefuse, error);
+    const ssize_t sent = ::write(channel[1], error.data(), error.size());
+    ::_exit(written ? 1 : sent >= 0 ? 0 : 3);
+  }
+  ::close(channel[1]);
+  std::string error;
+  char buffer[512];
+  for (ssize_t size; (size = ::read(channel[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size);
+  ::close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(Read(File("file")), "old content");
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"}) << "no temporary file left";
 }
 
 // Root saving a file of another user's leaves it theirs, with its mode
