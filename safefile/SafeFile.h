@@ -5,7 +5,10 @@
 // exclusively in the same folder (never through a link someone planted
 // there), with the old file's owner, group and permission bits, flushed to
 // the disk and then renamed over the path; the folder is flushed after the
-// rename. A regular file the caller may not write is refused, as a shell's
+// rename. The new file is named after the path, the writer's pid and a
+// random part ("state.4242-k3x9q0ab.tmp"); before each replace, such files
+// that a writer killed on the way left beside the path are removed, those of
+// a writer that still runs never. A regular file the caller may not write is refused, as a shell's
 // redirection refuses it, and so is one whose owner the caller cannot keep. Anything else at the path (a symbolic link,
 // a device such as /dev/stdout, a FIFO) is never replaced: depending on the caller it is written straight into, as a
 // shell redirection would, or refused with the reason; it is opened without waiting, so that a FIFO with no reader is
