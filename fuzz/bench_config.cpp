@@ -16,7 +16,8 @@
 namespace {
 
 const char* const kVariables[] = {"WIRELINK_SIM_SUBADDRESS", "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
-                                  "WIRELINK_SIM_TRACE",      "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE_STEP_NS"};
+                                  "WIRELINK_SIM_TRACE",      "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE_STEP_NS",
+                                  "WIRELINK_SIM_DEVICES"};
 
 bool StepKnown(int64_t stepNs) {
   for (const int64_t step : sim::kTraceStepsNs) {
@@ -29,6 +30,23 @@ bool FaultsInRange(const sim::FaultSet& faults) {
   if (faults.nackDataByte > sim::kMaxFaultNumber || faults.flakyEvery > sim::kMaxFaultNumber) return false;
   return !faults.absent ||
          (!faults.nackAddress && faults.nackDataByte == 0 && !faults.stuckSda && faults.flakyEvery == 0);
+}
+
+// At most kMaxChips chips, each at a sub-address; devices at addresses of
+// their own outside the reserved groups.
+bool DevicesInRange(const sim::BenchConfig& config) {
+  if (config.moreSubAddresses.size() + 1 > sim::kMaxChips) return false;
+  for (const uint8_t sub : config.moreSubAddresses) {
+    if (sub > 7) return false;
+  }
+  for (size_t i = 0; i < config.devices.size(); ++i) {
+    const uint8_t address = config.devices[i].address;
+    if (address < sim::kLowestDeviceAddress || address > sim::kHighestDeviceAddress) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (config.devices[j].address == address) return false;
+    }
+  }
+  return true;
 }
 
 // A legacy port, or a base of its own whose registers fit and overlap none.
@@ -64,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!sim::ParseBenchConfig(lookup, config, error)) {
     if (error.empty() || config.subAddress != 5) std::abort();
   } else if (config.subAddress > 7 || !PortKnown(config.chipPort) || !FaultsInRange(config.faults) ||
-             !StepKnown(config.traceStepNs)) {
+             !StepKnown(config.traceStepNs) || !DevicesInRange(config)) {
     std::abort();
   }
 

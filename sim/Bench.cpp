@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "sim/BusDevice.h"
 #include "sim/ClockChip.h"
 #include "sim/Crystal.h"
+#include "sim/Eeprom.h"
 #include "sim/SimPort.h"
 #include "sim/StateFile.h"
 #include "sim/StateLock.h"
@@ -46,25 +48,48 @@ Bench::Bench(BenchConfig config, std::shared_ptr<Clock> clock)
     bus->adapter.Write(scl.reg, static_cast<uint8_t>(scl.inverted ? latch | scl.mask : latch & ~scl.mask));
   }
 
+  const auto sclHigh = [&wires] { return wires.High(Line::kScl); };
+  const auto sdaHigh = [&wires] { return wires.High(Line::kSda); };
+  BatteryState fresh;  // the host's time, RAM and control register zero
+  fresh.clock.civilNs = clock_->LocalWallNs();
+  // The faults are the first chip's; the others are sound.
   if (!config_.faults.absent) {
-    chip_ = std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *chipClock_,
-                                        wires.High(Line::kScl), wires.High(Line::kSda));
-    BatteryState fresh;  // the host's time, RAM and control register zero
-    fresh.clock.civilNs = clock_->LocalWallNs();
+    chip_ =
+        std::make_unique<ClockChip>(ChipAddress(config_.subAddress), config_.faults, *chipClock_, sclHigh(), sdaHigh());
     chip_->Restore(fresh);
+    devices_.push_back(chip_.get());
+  }
+  for (const uint8_t subAddress : config_.moreSubAddresses) {
+    otherChips_.push_back(
+        std::make_unique<ClockChip>(ChipAddress(subAddress), FaultSet{}, *chipClock_, sclHigh(), sdaHigh()));
+    otherChips_.back()->Restore(fresh);
+    devices_.push_back(otherChips_.back().get());
+  }
+  for (const DeviceSetting& device : config_.devices) {
+    eeproms_.push_back(std::make_unique<Eeprom>(device.address, sclHigh(), sdaHigh()));
+    devices_.push_back(eeproms_.back().get());
+  }
+
+  if (KeepsState()) {
     LoadState();
-    chip_->SetChangeHook([this] { OnChipChange(); });
+    if (chip_) chip_->SetChangeHook([this] { OnKeptChange(); });
+    for (const auto& eeprom : eeproms_) eeprom->SetChangeHook([this] { OnKeptChange(); });
+  }
+  if (!devices_.empty()) {
+    // Every device hears the same levels; SDA is low while any of them pulls it.
     wires.AddObserver([this, &wires](Line, bool) {
-      chip_->OnLines(wires.High(Line::kScl), wires.High(Line::kSda));
-      wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
+      const bool scl = wires.High(Line::kScl);
+      const bool sda = wires.High(Line::kSda);
+      for (BusDevice* device : devices_) device->OnLines(scl, sda);
+      wires.Pull(Driver::kDevice, Line::kSda, AnyPullsSdaLow());
     });
     if (stateLock_) {
-      // After the chip's observer: a STOP's save comes before the lock goes.
-      sclWasHigh_ = wires.High(Line::kScl);
-      sdaWasHigh_ = wires.High(Line::kSda);
+      // After the devices' observer: a STOP's save comes before the lock goes.
+      sclWasHigh_ = sclHigh();
+      sdaWasHigh_ = sdaHigh();
       wires.AddObserver([this, &wires](Line, bool) { OnBusLines(wires.High(Line::kScl), wires.High(Line::kSda)); });
     }
-    wires.Pull(Driver::kDevice, Line::kSda, chip_->PullsSdaLow());
+    wires.Pull(Driver::kDevice, Line::kSda, AnyPullsSdaLow());
   }
 
   // The trace's observer comes after the chip's, yet it still records each
@@ -201,7 +226,24 @@ void Bench::TakeInSavedState() {
   }
 }
 
+bool Bench::AnyPullsSdaLow() const {
+  for (const BusDevice* device : devices_) {
+    if (device->PullsSdaLow()) return true;
+  }
+  return false;
+}
+
 void Bench::RestoreStored(const StoredState& stored) {
+  for (const auto& eeprom : eeproms_) {
+    const auto found = stored.eeproms.find(eeprom->address());
+    EepromBytes bytes;
+    bytes.fill(0xFF);
+    eeprom->Restore(found != stored.eeproms.end() ? found->second : bytes);
+  }
+  stateText_ = FormatState(stored);
+  if (!chip_) {
+    return;  // its lines are kept as they are
+  }
   BatteryState battery;
   battery.clock.civilNs = clock_->WallNs() + stored.clockOffsetNs;
   battery.clock.hours12 = stored.hours12;
@@ -212,14 +254,14 @@ void Bench::RestoreStored(const StoredState& stored) {
   battery.ram = stored.ram;
   battery.counter = stored.counter;
   chip_->Restore(battery);
-  stateText_ = FormatState(stored);
 }
 
-// A transaction changed the battery: saved now, or the chip goes back to
-// what the file keeps and the transfer fails. A file that keeps nothing yet
-// (none was there and none was saved) stands for a fresh chip, so a write
-// that could not be saved is not kept by the chip either.
-void Bench::OnChipChange() {
+// A transaction changed what the state file keeps: saved now, or the chip
+// and the EEPROMs go back to what the file keeps and the transfer fails. A
+// file that keeps nothing yet (none was there and none was saved) stands for
+// fresh devices, so a write that could not be saved is not kept by them
+// either.
+void Bench::OnKeptChange() {
   if (stateLock_ && !stateLock_->Held()) {
     saveError_ = lockError_.empty() ? "the chip's state was changed without its lock" : lockError_;
   } else if (SaveState()) {
@@ -230,9 +272,8 @@ void Bench::OnChipChange() {
   if (!stateText_.empty() && ParseState(stateText_, last)) {
     RestoreStored(last);
   } else if (stateText_.empty()) {
-    BatteryState fresh;
-    fresh.clock.civilNs = clock_->LocalWallNs();
-    chip_->Restore(fresh);
+    RestoreStored(Fresh());
+    stateText_.clear();
   }
 }
 
@@ -254,7 +295,7 @@ void Bench::Flush() {
     Debug(error + "; the state is not saved");  // saved without the lock, it could overwrite a newer one
     return;
   }
-  if (!unsaved_ && chip_) {
+  if (!unsaved_) {
     TakeInSavedState();
   }
   if (SaveState()) {
@@ -323,14 +364,11 @@ void Bench::LoadState() {
   stateLock_ = std::move(lock);
 }
 
-// True when saved, or when there is nothing to save to.
-bool Bench::SaveState() {
-  if (!stateWritable_ || !chip_) {
-    return true;
-  }
-  const BatteryState battery = chip_->Battery();
+namespace {
+
+StoredState StoredFrom(const BatteryState& battery, int64_t wallNs) {
   StoredState stored;
-  stored.clockOffsetNs = battery.clock.civilNs - clock_->WallNs();
+  stored.clockOffsetNs = battery.clock.civilNs - wallNs;
   stored.hours12 = battery.clock.hours12;
   stored.secondsFlag = battery.clock.secondsFlag;
   stored.weekdayShift = battery.clock.weekdayShift;
@@ -338,6 +376,39 @@ bool Bench::SaveState() {
   stored.control = battery.control;
   stored.ram = battery.ram;
   stored.counter = battery.counter;
+  return stored;
+}
+
+}  // namespace
+
+// A fresh chip, at the host's local time, and fresh EEPROMs.
+StoredState Bench::Fresh() const {
+  BatteryState fresh;
+  fresh.clock.civilNs = clock_->LocalWallNs();
+  return StoredFrom(fresh, clock_->WallNs());
+}
+
+// What the file is to keep now: the bench's chip and EEPROMs as they are,
+// and what the file kept of devices this bench does not have.
+StoredState Bench::Kept() const {
+  StoredState last;
+  if (stateText_.empty() || !ParseState(stateText_, last)) {
+    last = Fresh();
+  }
+  StoredState stored = chip_ ? StoredFrom(chip_->Battery(), clock_->WallNs()) : last;
+  stored.eeproms = last.eeproms;
+  for (const auto& eeprom : eeproms_) {
+    stored.eeproms[eeprom->address()] = eeprom->Bytes();
+  }
+  return stored;
+}
+
+// True when saved, or when there is nothing to save to.
+bool Bench::SaveState() {
+  if (!stateWritable_ || !KeepsState()) {
+    return true;
+  }
+  const StoredState stored = Kept();
   std::string error;
   if (!SaveStateFile(config_.statePath, stored, error)) {
     saveError_ = "the chip's state could not be saved to '" + config_.statePath + "': " + error;
@@ -357,9 +428,9 @@ void Bench::Debug(const std::string& message) const {
 Bench* ProcessBench(const EnvironmentLookup& lookup, std::string& error, const DebugHook& debug) {
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<Bench>> benches;
-  static const char* const kSettings[] = {"WIRELINK_SIM_SUBADDRESS",   "WIRELINK_SIM_PORT",  "WIRELINK_SIM_FAULT",
-                                          "WIRELINK_SIM_PPM",          "WIRELINK_SIM_STATE", "WIRELINK_SIM_TRACE",
-                                          "WIRELINK_SIM_TRACE_STEP_NS"};
+  static const char* const kSettings[] = {"WIRELINK_SIM_SUBADDRESS",    "WIRELINK_SIM_PORT",   "WIRELINK_SIM_FAULT",
+                                          "WIRELINK_SIM_PPM",           "WIRELINK_SIM_STATE",  "WIRELINK_SIM_TRACE",
+                                          "WIRELINK_SIM_TRACE_STEP_NS", "WIRELINK_SIM_DEVICES"};
   std::string key;
   for (const char* name : kSettings) {
     const char* value = lookup(name);

@@ -1,6 +1,7 @@
 #include "sim/BenchConfig.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "sim/Crystal.h"
 
@@ -12,12 +13,102 @@ std::string Lookup(const EnvironmentLookup& lookup, const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool ParseSubAddress(const std::string& text, uint8_t& subAddress, std::string& error) {
-  if (text.size() != 1 || text[0] < '0' || text[0] > '7') {
-    error = "WIRELINK_SIM_SUBADDRESS: '" + text + "' is not a sub-address (0-7)";
+// Splits at commas; an empty text is one empty item.
+std::vector<std::string> Items(const std::string& text) {
+  std::vector<std::string> items;
+  size_t begin = 0;
+  for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', begin)) {
+    items.push_back(text.substr(begin, comma - begin));
+    begin = comma + 1;
+  }
+  items.push_back(text.substr(begin));
+  return items;
+}
+
+// One sub-address, or a comma-separated list of them: the first chip's, then
+// the others'.
+bool ParseSubAddresses(const std::string& text, uint8_t& first, std::vector<uint8_t>& more, std::string& error) {
+  const std::vector<std::string> items = Items(text);
+  const std::string where = "WIRELINK_SIM_SUBADDRESS: '" + text + "'";
+  if (items.size() > kMaxChips) {
+    error = where + " seats more than " + std::to_string(kMaxChips) + " chips";
     return false;
   }
-  subAddress = static_cast<uint8_t>(text[0] - '0');
+  std::vector<uint8_t> parsed;
+  for (const std::string& item : items) {
+    if (item.size() != 1 || item[0] < '0' || item[0] > '7') {
+      error = where + (items.size() == 1 ? "" : ": '" + item + "'") + " is not a sub-address (0-7)";
+      return false;
+    }
+    parsed.push_back(static_cast<uint8_t>(item[0] - '0'));
+  }
+  first = parsed.front();
+  more.assign(parsed.begin() + 1, parsed.end());
+  return true;
+}
+
+// One entry of WIRELINK_SIM_DEVICES: kind@0xNN.
+bool ParseDevice(const std::string& item, DeviceSetting& device, std::string& why) {
+  const size_t at = item.find('@');
+  if (item.empty()) {
+    why = "an empty entry";
+    return false;
+  }
+  if (at == std::string::npos) {
+    why = "'" + item + "' is not a device (kind@address, as eeprom@0x50)";
+    return false;
+  }
+  const std::string kind = item.substr(0, at);
+  const std::string address = item.substr(at + 1);
+  if (kind != "eeprom") {
+    why = "'" + item + "' is of an unknown kind '" + kind + "' (known: eeprom)";
+    return false;
+  }
+  const bool prefixed = address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X');
+  bool hex = prefixed && address.size() <= 4;
+  unsigned value = 0;
+  for (size_t i = 2; hex && i < address.size(); ++i) {
+    const char c = address[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    hex = digit >= 0;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (!hex) {
+    why = "'" + item + "' has no 7-bit address in hex with 0x (as eeprom@0x50)";
+    return false;
+  }
+  if (value < kLowestDeviceAddress || value > kHighestDeviceAddress) {
+    why = "'" + item + "' is at a reserved address (a device's is 0x08-0x77)";
+    return false;
+  }
+  device.kind = DeviceSetting::Kind::kEeprom;
+  device.address = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool ParseDevices(const std::string& text, std::vector<DeviceSetting>& devices, std::string& error) {
+  std::vector<DeviceSetting> parsed;
+  std::string why;
+  for (const std::string& item : Items(text)) {
+    DeviceSetting device;
+    if (!ParseDevice(item, device, why)) break;
+    for (const DeviceSetting& before : parsed) {
+      if (before.address == device.address) {
+        // Its bytes are kept under its address: two could not be told apart.
+        why = "'" + item + "' is listed twice: each EEPROM needs an address of its own";
+      }
+    }
+    if (!why.empty()) break;
+    parsed.push_back(device);
+  }
+  if (!why.empty()) {
+    error = "WIRELINK_SIM_DEVICES: '" + text + "': " + why;
+    return false;
+  }
+  devices = parsed;
   return true;
 }
 
@@ -65,10 +156,16 @@ bool ParseTraceStep(const std::string& text, int64_t& stepNs, std::string& error
 bool ParseBenchConfig(const EnvironmentLookup& lookup, BenchConfig& config, std::string& error) {
   BenchConfig parsed = config;
   parsed.subAddress = 0;
+  parsed.moreSubAddresses.clear();
+  parsed.devices.clear();
   parsed.chipPort = 0x378;
 
   const std::string subAddress = Lookup(lookup, "WIRELINK_SIM_SUBADDRESS");
-  if (!subAddress.empty() && !ParseSubAddress(subAddress, parsed.subAddress, error)) {
+  if (!subAddress.empty() && !ParseSubAddresses(subAddress, parsed.subAddress, parsed.moreSubAddresses, error)) {
+    return false;
+  }
+  const std::string devices = Lookup(lookup, "WIRELINK_SIM_DEVICES");
+  if (!devices.empty() && !ParseDevices(devices, parsed.devices, error)) {
     return false;
   }
   const std::string port = Lookup(lookup, "WIRELINK_SIM_PORT");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Descriptors.h"
@@ -20,7 +21,9 @@ namespace sim {
 namespace {
 
 constexpr const char* kVersionLine = "horalux-sim-state 1";
-constexpr size_t kMaxStateBytes = 4096;
+// Room for an EEPROM at every address a device may have.
+constexpr size_t kMaxStateBytes = 65536;
+constexpr char kEepromKeyPrefix[] = "eeprom@0x";
 
 const char* const kKeys[] = {"clock-offset-ns", "hours-12", "seconds-flag", "weekday-shift", "control", "ram"};
 // Keys a file from before they were kept does without.
@@ -144,15 +147,16 @@ bool ReadWhole(const std::string& path, std::string& text, bool& missing, std::s
     error = "cannot read state file '" + path + "': " + std::strerror(errno);
     return false;
   }
-  char buffer[kMaxStateBytes + 1];
-  const size_t size = std::fread(buffer, 1, sizeof buffer, file);
+  std::string buffer(kMaxStateBytes + 1, '\0');
+  const size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
     error = "cannot read state file '" + path + "'";
     return false;
   }
-  text.assign(buffer, size);  // longer than kMaxStateBytes: not a state file
+  buffer.resize(size);  // longer than kMaxStateBytes: not a state file
+  text = std::move(buffer);
   return true;
 }
 
@@ -172,6 +176,23 @@ bool MoveAside(const std::string& path, std::string& aside) {
   return false;
 }
 
+std::string EepromKey(uint8_t address) { return kEepromKeyPrefix + Hex(&address, 1); }
+
+// The address of an EEPROM's key, or false for any other key.
+bool EepromAddress(const std::string& key, uint8_t& address) {
+  const std::string prefix = kEepromKeyPrefix;
+  return key.size() == prefix.size() + 2 && key.compare(0, prefix.size(), prefix) == 0 &&
+         ParseHex(key.substr(prefix.size()), &address, 1) && address >= kLowestDeviceAddress &&
+         address <= kHighestDeviceAddress;
+}
+
+bool Fresh(const EepromBytes& bytes) {
+  for (const uint8_t byte : bytes) {
+    if (byte != 0xFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FormatState(const StoredState& given) {
@@ -188,6 +209,11 @@ std::string FormatState(const StoredState& given) {
       << "counter " << state.counter << "\n";
   if (state.clockRegisters) {
     out << "clock-registers " << Hex(state.clockRegisters->data(), state.clockRegisters->size()) << "\n";
+  }
+  for (const auto& [address, bytes] : state.eeproms) {
+    if (!Fresh(bytes)) {
+      out << EepromKey(address) << " " << Hex(bytes.data(), bytes.size()) << "\n";
+    }
   }
   return out.str();
 }
@@ -218,7 +244,8 @@ bool ParseState(const std::string& text, StoredState& state) {
       return false;
     }
     const std::string key = line.substr(0, space);
-    bool known = false;
+    uint8_t address = 0;
+    bool known = EepromAddress(key, address);
     for (const char* k : kKeys) {
       known = known || key == k;
     }
@@ -257,6 +284,16 @@ bool ParseState(const std::string& text, StoredState& state) {
       return false;
     }
     parsed.clockRegisters = registers;
+  }
+  std::set<uint8_t> eepromSeen;
+  for (const auto& [key, value] : values) {
+    uint8_t address = 0;
+    EepromBytes bytes{};
+    if (!EepromAddress(key, address)) continue;
+    if (!ParseHex(value, bytes.data(), bytes.size()) || !eepromSeen.insert(address).second) {
+      return false;  // bad bytes, or one address twice (its digits in either case)
+    }
+    if (!Fresh(bytes)) parsed.eeproms[address] = bytes;
   }
   WithinHalfACentury(parsed);
   state = parsed;

@@ -234,6 +234,25 @@ TEST(BenchConfig, ReadsEveryVariable) {
   EXPECT_EQ(config.statePath, "");
 }
 
+TEST(BenchConfig, ReadsListsOfChipsAndDevices) {
+  sim::BenchConfig config;
+  std::string error;
+  ASSERT_TRUE(sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_SUBADDRESS", "3,0,3"},
+                                                {"WIRELINK_SIM_DEVICES", "eeprom@0x50,eeprom@0X6f,eeprom@0x8"}}),
+                                    config, error))
+      << error;
+  EXPECT_EQ(config.subAddress, 3);
+  EXPECT_EQ(config.moreSubAddresses, (std::vector<uint8_t>{0, 3}));
+  using Kind = sim::DeviceSetting::Kind;
+  EXPECT_EQ(config.devices,
+            (std::vector<sim::DeviceSetting>{{Kind::kEeprom, 0x50}, {Kind::kEeprom, 0x6F}, {Kind::kEeprom, 0x08}}));
+
+  ASSERT_TRUE(sim::ParseBenchConfig(LookupFrom({{"WIRELINK_SIM_SUBADDRESS", "6"}}), config, error));
+  EXPECT_EQ(config.subAddress, 6);
+  EXPECT_TRUE(config.moreSubAddresses.empty()) << "one value: one chip, as ever";
+  EXPECT_TRUE(config.devices.empty());
+}
+
 TEST(BenchConfig, TakesAnyPortBaseThatFitsBesideTheLegacyOnes) {
   const std::pair<const char*, uint16_t> cases[] = {
       {"E010", 0xE010}, {"0xd010", 0xD010}, {"3F8", 0x3F8}, {"100", 0x100},
@@ -259,6 +278,26 @@ TEST(BenchConfig, RejectsHostileValuesNamingTheCulprit) {
       {"WIRELINK_SIM_SUBADDRESS", "1 ", "'1 '"},
       {"WIRELINK_SIM_SUBADDRESS", "0x1", "'0x1'"},
       {"WIRELINK_SIM_SUBADDRESS", "10", "'10'"},
+      {"WIRELINK_SIM_SUBADDRESS", "0,8", "'8'"},
+      {"WIRELINK_SIM_SUBADDRESS", "0,", "'0,'"},
+      {"WIRELINK_SIM_SUBADDRESS", ",3", "',3'"},
+      {"WIRELINK_SIM_SUBADDRESS", "0, 3", "' 3'"},
+      {"WIRELINK_SIM_SUBADDRESS", "0;3", "'0;3'"},
+      {"WIRELINK_SIM_SUBADDRESS", "0,1,2,3,4,5,6,7,0", "more than 8 chips"},
+      {"WIRELINK_SIM_DEVICES", "eeprom", "'eeprom'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@50", "'eeprom@50'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x", "'eeprom@0x'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x5g", "'eeprom@0x5g'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x050", "'eeprom@0x050'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x07", "reserved"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x78", "reserved"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x7F", "'eeprom@0x7F'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x50 ", "'eeprom@0x50 '"},
+      {"WIRELINK_SIM_DEVICES", "EEPROM@0x50", "unknown kind 'EEPROM'"},
+      {"WIRELINK_SIM_DEVICES", "flash@0x50", "unknown kind 'flash'"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x50,", "empty entry"},
+      {"WIRELINK_SIM_DEVICES", ",eeprom@0x50", "empty entry"},
+      {"WIRELINK_SIM_DEVICES", "eeprom@0x50,eeprom@0x50", "listed twice"},
       {"WIRELINK_SIM_PORT", "0", "'0'"},
       {"WIRELINK_SIM_PORT", "0x", "'0x'"},
       {"WIRELINK_SIM_PORT", "FFFE", "'FFFE'"},

@@ -119,6 +119,11 @@ TEST(StateFile, UnparsableFileIsMovedAsideAndTheChipStartsFresh) {
       valid.substr(0, valid.find("counter")) + "counter 0x10\n",
       valid + "clock-registers 000000033102\n",  // six registers of seven
       valid + "clock-registers 00000003310224\nclock-registers 00000003310224\n",
+      valid + "eeprom@0x50 " + std::string(510, 'f') + "\n",  // a byte short
+      valid + "eeprom@0x78 " + std::string(512, '0') + "\n",  // a reserved address
+      valid + "eeprom@0x5 " + std::string(512, '0') + "\n",   // one digit
+      valid + "eeprom@50 " + std::string(512, '0') + "\n",    // no 0x
+      valid + "eeprom@0x5a " + std::string(512, '0') + "\neeprom@0x5A " + std::string(512, '1') + "\n",  // twice
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);

@@ -1,19 +1,22 @@
 // The simulated bench: three parallel ports (0x378, 0x278, 0x3BC), and a
 // fourth at the chip's base when that is none of them, each with the bus
-// adapter and its own pair of wires; the clock chip sits on the bus of the
-// configured port, the other buses are empty. Register accesses here are
+// adapter and its own pair of wires; the clock chips and the other devices
+// (BenchConfig.h) sit on the bus of the configured port, the other buses are
+// empty. Devices at one address all answer: SDA carries the AND of what
+// they send (BusDevice.h). Register accesses here are
 // what a port back-end carries to real hardware: base + 0 data (the output
 // latch), + 1 status, + 2 control, raw values (see SimPort.h for the idle
 // values). Several connections may share one bench and its wires.
 //
 // The bench may keep a VCD trace of the chip's bus and a state file (the
-// chip's battery); Flush completes both, and the destructor flushes.
+// first chip's battery and the EEPROMs' bytes); Flush completes both, and the
+// destructor flushes.
 //
 // Several processes may share one state file: each bus transaction (START to
 // STOP) holds an exclusive lock on its folder (StateLock.h), takes in at its START
 // what another process saved since, and saves what it changed at its STOP,
-// before the lock is let go. A save that fails leaves the chip as the file
-// last kept it, and the port request that ended the transaction fails. A
+// before the lock is let go. A save that fails leaves the chip and the
+// EEPROMs as the file last kept them, and the port request that ended the transaction fails. A
 // lock that another process keeps beyond the wait fails the port request
 // that made the START, and nothing the transaction changes is kept.
 #pragma once
@@ -29,8 +32,11 @@
 
 namespace sim {
 
+class BusDevice;
 class ClockChip;
+class Eeprom;
 class StateLock;
+struct StoredState;
 class VcdWriter;
 
 class Bench {
@@ -70,7 +76,8 @@ class Bench {
   // Completes the trace file and saves the state file.
   void Flush();
 
-  // For tests and tools.
+  // For tests and tools. The chip is the first one (of the faults and the
+  // state file).
   const BenchConfig& config() const { return config_; }
   bool HasChip() const { return chip_ != nullptr; }
   bool SclHigh(uint16_t base) const;
@@ -84,7 +91,11 @@ class Bench {
   Port* PortAt(uint16_t base) const;
   void LoadState();
   bool SaveState();
-  void OnChipChange();
+  void OnKeptChange();
+  bool AnyPullsSdaLow() const;
+  bool KeepsState() const { return chip_ != nullptr || !eeproms_.empty(); }
+  StoredState Fresh() const;
+  StoredState Kept() const;
   void OnBusLines(bool sclHigh, bool sdaHigh);
   void TakeInSavedState();
   void RestoreStored(const struct StoredState& stored);
@@ -95,7 +106,10 @@ class Bench {
   std::shared_ptr<Clock> clock_;
   std::shared_ptr<Clock> chipClock_;  // clock_ through the chip's crystal
   std::vector<std::unique_ptr<Port>> ports_;
-  std::unique_ptr<ClockChip> chip_;
+  std::unique_ptr<ClockChip> chip_;                     // the first chip
+  std::vector<std::unique_ptr<ClockChip>> otherChips_;  // of the other sub-addresses
+  std::vector<std::unique_ptr<Eeprom>> eeproms_;
+  std::vector<BusDevice*> devices_;  // all of the above that are there
   std::unique_ptr<VcdWriter> trace_;
   bool stateWritable_ = false;
   std::unique_ptr<StateLock> stateLock_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "sim/BusDevice.h"
 #include "sim/Clock.h"
 #include "sim/Faults.h"
 #include "sim/I2cTarget.h"
@@ -32,15 +33,15 @@ inline constexpr uint8_t ChipAddress(uint8_t subAddress) {
 inline constexpr uint8_t kInterruptedByte = 0xA8;
 inline constexpr int kInterruptedBitsLeft = 3;
 
-class ClockChip : private I2cDevice {
+class ClockChip : public BusDevice, private I2cDevice {
  public:
   // The chip starts (powers up) at the clock's present time, on a bus whose
   // lines are at the given levels.
   ClockChip(uint8_t address, const FaultSet& faults, Clock& clock, bool sclHigh, bool sdaHigh);
 
   // The bus lines after every change of either.
-  void OnLines(bool sclHigh, bool sdaHigh) { target_.OnLines(sclHigh, sdaHigh); }
-  bool PullsSdaLow() const { return faults_.stuckSda || target_.PullsSdaLow(); }
+  void OnLines(bool sclHigh, bool sdaHigh) override { target_.OnLines(sclHigh, sdaHigh); }
+  bool PullsSdaLow() const override { return faults_.stuckSda || target_.PullsSdaLow(); }
 
   // Called at a STOP when the transaction changed what the battery keeps.
   void SetChangeHook(std::function<void()> hook) { changeHook_ = std::move(hook); }

@@ -18,6 +18,7 @@
 // week runs ahead of the calendar's, makes up for the days moved. control is
 // one byte and ram 56 bytes, in hex. counter is the accumulative counter
 // (registers 66..69) in decimal, 0..4294967295, as it stood at the save.
+// These are the first chip's: the bench's other chips keep nothing.
 // clock-registers, the clock's registers 0..6 in hex, is there only when they
 // hold no valid date and time: they are kept as they are, and the offset
 // counts from the time their fields add up to. Each key appears once, in any
@@ -25,15 +26,27 @@
 // were kept: the counter starts at 0, the clock comes from the offset); lines
 // may end in CR LF.
 //
+// An EEPROM's 256 bytes, in hex, follow under its 7-bit address:
+//
+//   eeprom@0x50 ffff...ff
+//
+// one line per EEPROM that holds anything but 0xFF (a fresh one), the address
+// 0x08..0x77 in two hex digits (either case, each address once). An EEPROM without its line is fresh, so a file
+// from before EEPROMs were kept still loads. The chip's lines stay when no
+// chip is on the bench, and an EEPROM's when it is not, until a bench with
+// them changes them.
+//
 // Only a regular file, or a path that names nothing yet, is a state file; it
 // is replaced atomically (a new file created exclusively in the same folder,
 // then a rename). Anything else at the path is refused and left alone.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "sim/Eeprom.h"
 #include "sim/RegisterFile.h"
 
 namespace sim {
@@ -48,6 +61,7 @@ struct StoredState {
   std::array<uint8_t, kRamSize> ram{};
   uint32_t counter = 0;
   std::optional<ClockRegisters> clockRegisters;
+  std::map<uint8_t, EepromBytes> eeproms;  // by 7-bit address; only those not fresh
 };
 
 // Both bring the clock offset within half a chip century of the host's time.
