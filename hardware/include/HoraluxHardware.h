@@ -62,6 +62,9 @@ static inline int HoraluxPortBaseUsable(uint32_t base) {
 #define HORALUX_SCL_HIGH_MIN_NS 4000u
 #define HORALUX_SCL_LOW_MIN_NS 4700u
 
+/* Standard mode's shortest bus-free time between a STOP and the next START. */
+#define HORALUX_BUS_FREE_MIN_NS 4700u
+
 /* A write goes to the chip in groups of at most this many bytes, each group
  * a transaction of its own with its register address. */
 #define HORALUX_WRITE_GROUP_BYTES 4u

@@ -63,8 +63,8 @@ LIST
 [ "$(field libwirelink-dev Depends)" = "$same_library" ] || fail "libwirelink-dev: Depends: $(field libwirelink-dev Depends)"
 
 # The library's control files: shlibs for any 1.x, symbols for exactly the
-# eight functions of WIRELINK_1.0 and the four of WIRELINK_1.1 it exports,
-# with the two version nodes.
+# eight functions of WIRELINK_1.0, the four of WIRELINK_1.1 and the two of
+# WIRELINK_1.2 it exports, with the three version nodes.
 control=$scratch/control
 dpkg-deb -e "$(deb libwirelink1)" "$control"
 [ "$(cat "$control/shlibs")" = "libwirelink 1 libwirelink1 (>= $version)" ] || fail "shlibs: $(cat "$control/shlibs")"
@@ -74,7 +74,7 @@ exported=$(nm -D --defined-only "$scratch/library/usr/$libdir/libwirelink.so.1" 
   awk '{name = $3; if ($2 == "A") name = name "@" name; sub(/@@/, "@", name); print name}' | sort)
 listed=$(sed -n 's/^ \([^ ]*\) .*/\1/p' "$control/symbols" | sort)
 [ "$exported" = "$listed" ] || fail "symbols file lists '$listed', the library exports '$exported'"
-[ "$(wc -l <<<"$exported")" -eq 14 ] || fail "the library exports $(wc -l <<<"$exported") symbols"
+[ "$(wc -l <<<"$exported")" -eq 17 ] || fail "the library exports $(wc -l <<<"$exported") symbols"
 
 # Each package's files.
 contents() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | sed 's|^\./||; /\/$/d' | sort; }

@@ -365,6 +365,8 @@ struct Library {
   WirelinkOpenFn Open = nullptr;
   WirelinkWriteFn Write = nullptr;
   WirelinkReadFn Read = nullptr;
+  WirelinkTransferOptionsInitFn TransferOptionsInit = nullptr;
+  WirelinkTransferFn Transfer = nullptr;
 };
 
 template <typename Function>
@@ -393,7 +395,9 @@ Library LoadWirelink() {
   Bind(lib.module, "WirelinkOpen", 10, lib.Open);
   Bind(lib.module, "WirelinkWrite", 11, lib.Write);
   Bind(lib.module, "WirelinkRead", 12, lib.Read);
-  Check(GetProcAddress(lib.module, MAKEINTRESOURCEA(13)) == nullptr, "no export at ordinal 13");
+  Bind(lib.module, "WirelinkTransferOptionsInit", 13, lib.TransferOptionsInit);
+  Bind(lib.module, "WirelinkTransfer", 14, lib.Transfer);
+  Check(GetProcAddress(lib.module, MAKEINTRESOURCEA(15)) == nullptr, "no export at ordinal 15");
   if (lib.OptionsInit != nullptr && lib.Open != nullptr) {
     // Windows reaches the port through PORTIO only: a back-end of Linux's is
     // an option it cannot use, refused with its cause.

@@ -43,9 +43,9 @@ exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
                table && /^\t\[ *[0-9]+\] / {gsub(/[][]/, " "); print $1 + 1, $2; next}
                table {table = 0}' <<<"$dll_headers" | sort -n | tr '\n' ',' | sed 's/,$//')
 check "wirelink.dll exports" "$exports" \
-  "1 Initialize,2 UnInitialize,3 SendByte,4 ReadByte,5 SendWord,6 ReadWord,7 SendBuffer,8 ReadBuffer,9 WirelinkOptionsInit,10 WirelinkOpen,11 WirelinkWrite,12 WirelinkRead"
+  "1 Initialize,2 UnInitialize,3 SendByte,4 ReadByte,5 SendWord,6 ReadWord,7 SendBuffer,8 ReadBuffer,9 WirelinkOptionsInit,10 WirelinkOpen,11 WirelinkWrite,12 WirelinkRead,13 WirelinkTransferOptionsInit,14 WirelinkTransfer"
 check "wirelink.dll export address table" \
-  "$(grep -c '+base\[' <<<"$dll_headers")" "12"
+  "$(grep -c '+base\[' <<<"$dll_headers")" "14"
 
 # Only system DLLs: the C and C++ runtimes are linked in.
 check "wirelink.dll imports" "$(imports "$dll")" "advapi32.dll kernel32.dll msvcrt.dll"

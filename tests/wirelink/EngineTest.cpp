@@ -4,12 +4,14 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeBus.h"
 #include "BusClock.h"
+#include "CallFailure.h"
 #include "LptDevice.h"
 #include "OpenConnection.h"
 
@@ -169,7 +171,8 @@ TEST_F(EngineTest, FreeBusCostsOneStatusReadPerTransactionAndNothingOnTheWire) {
 struct Rig {
   FakeDriverService service;
   std::vector<uint32_t> pausesMs;
-  LptDevice device{0, [this](uint32_t ms) { pausesMs.push_back(ms); }};
+  std::vector<uint32_t> pausesUs;
+  LptDevice device{0, [this](uint32_t ms) { pausesMs.push_back(ms); }, [this](uint32_t us) { pausesUs.push_back(us); }};
   FakeBus* bus = nullptr;
 
   Rig() {
@@ -249,6 +252,109 @@ TEST(BusClear, FailedStatusReadDuringTheCheckFailsTheTransfer) {
       EXPECT_TRUE(rig.pausesMs.empty()) << "not even a STOP";
     }
   }
+}
+
+// ---- generic transfers
+
+WirelinkMessage Write(uint16_t address, std::vector<uint8_t>& bytes) {
+  return {address, 0, static_cast<uint32_t>(bytes.size()), bytes.data()};
+}
+WirelinkMessage Read(uint16_t address, std::vector<uint8_t>& bytes) {
+  return {address, WIRELINK_MESSAGE_READ, static_cast<uint32_t>(bytes.size()), bytes.data()};
+}
+
+// The device acknowledges every frame and sends 0xFF.
+bool AcknowledgesAll(const FakeBus& fake) { return fake.AckingFrame() >= 0; }
+
+TEST(GenericTransfer, MessagesJoinByRepeatedStartsAndEachReadEndsWithANotAcknowledge) {
+  std::vector<uint8_t> pointer = {0x10, 0x20};
+  std::vector<uint8_t> none;
+  std::vector<uint8_t> three(3, 0);
+  std::vector<uint8_t> two(2, 0);
+  std::vector<uint8_t> one(1, 0);
+  const struct {
+    std::vector<WirelinkMessage> messages;
+    const char* trace;
+  } cases[] = {
+      {{Write(0x50, pointer), Read(0x50, three)}, "+1 S A0n 10n 20n +1 S A1n FFa FFa FFn +0 P"},
+      {{Read(0x50, one)}, "+1 S A1n FFn +0 P"},
+      {{Write(0x50, none)}, "+1 S A0n +0 P"},
+      {{Read(0x50, two), Read(0x51, one)}, "+1 S A1n FFa FFn +1 S A3n FFn +0 P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Rig rig;
+    rig.bus->sdaLowAnswer = AcknowledgesAll;
+    EXPECT_TRUE(rig.device.Transfer(c.messages.data(), static_cast<uint32_t>(c.messages.size()), 10000));
+    EXPECT_EQ(rig.bus->Trace(), c.trace);
+    EXPECT_EQ(rig.pausesUs, std::vector<uint32_t>{10000}) << "one STOP, one rest after it";
+    EXPECT_TRUE(rig.pausesMs.empty()) << "no pause of the chip's own calls";
+    EXPECT_EQ(rig.bus->dataLatch & 0x03, 0x01) << "SCL low, SDA released";
+  }
+  EXPECT_EQ(three, std::vector<uint8_t>(3, 0xFF));
+}
+
+TEST(GenericTransfer, AFailureNamesItsMessageAndByteAndEndsWithOneStop) {
+  std::vector<uint8_t> pointer = {0x10, 0x20, 0x30};
+  std::vector<uint8_t> eight(8, 0);
+  const struct {
+    const char* what;
+    std::function<bool(const FakeBus&)> answer;
+    std::vector<WirelinkMessage> messages;
+    const char* trace;
+    WirelinkCause cause;
+    uint32_t message;
+    int address;
+    uint32_t byteIndex;
+    uint32_t written;
+  } cases[] = {
+      {"the second message's address",
+       [](const FakeBus& f) { return AcknowledgesAll(f) && f.Segment() == 0; },
+       {Write(0x50, pointer), Read(0x51, eight)},
+       "+1 S A0n 10n 20n 30n +1 S A3n +0 P",
+       WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED,
+       2,
+       0x51,
+       0,
+       0},
+      {"the second data byte",
+       [](const FakeBus& f) { return AcknowledgesAll(f) && f.AckingFrame() != 2; },
+       {Write(0x50, pointer), Read(0x50, eight)},
+       "+1 S A0n 10n 20n +0 P",
+       WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED,
+       1,
+       0x50,
+       2,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.bus->sdaLowAnswer = c.answer;
+    CallScope scope;
+    EXPECT_FALSE(rig.device.Transfer(c.messages.data(), static_cast<uint32_t>(c.messages.size()), 0));
+    EXPECT_EQ(rig.bus->Trace(), c.trace);
+    const FailureRecord& record = scope.Record();
+    EXPECT_EQ(record.cause, c.cause);
+    EXPECT_EQ(record.message, c.message);
+    EXPECT_EQ(record.address, c.address);
+    EXPECT_EQ(record.byteIndex, c.byteIndex);
+    EXPECT_EQ(record.written, c.written);
+    EXPECT_TRUE(rig.pausesUs.empty() && rig.pausesMs.empty()) << "0: the bus-free time of the STOP alone";
+  }
+}
+
+TEST(GenericTransfer, AHeldBusSendsNothing) {
+  Rig rig;
+  rig.bus->HoldSdaLow(-1);
+  std::vector<uint8_t> none;
+  const WirelinkMessage probe = Write(0x50, none);
+  CallScope scope;
+  EXPECT_FALSE(rig.device.Transfer(&probe, 1, 10000));
+  EXPECT_EQ(rig.bus->Trace(), Repeated("+1", 9));
+  EXPECT_EQ(scope.Record().cause, WIRELINK_CAUSE_BUS_HELD_LOW);
+  EXPECT_EQ(scope.Record().message, 0u);
+  EXPECT_TRUE(rig.pausesUs.empty());
 }
 
 struct ProgressRecord {

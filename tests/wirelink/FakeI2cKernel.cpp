@@ -64,6 +64,7 @@ int FakeI2cKernel::Functionality(int fd, unsigned long& result) {
 }
 
 int FakeI2cKernel::SetAddress(int fd, unsigned long address) {
+  ++busRequests;
   if (fd != kFd) return Fail(EBADF);
   if (address > 0x7F) return Fail(EINVAL);
   if (heldByDriver.count(static_cast<uint16_t>(address)) != 0) return Fail(EBUSY);
@@ -74,12 +75,14 @@ int FakeI2cKernel::SetAddress(int fd, unsigned long address) {
 
 // "W68[00 01] R68(70)": one message each, as the bus sees them.
 int FakeI2cKernel::Transfer(int fd, i2c_rdwr_ioctl_data& transfer) {
+  ++busRequests;
   if (fd != kFd) return Fail(EBADF);
   if ((functionality & I2C_FUNC_I2C) == 0) return Fail(EOPNOTSUPP);
   if (transfer.nmsgs == 0 || transfer.nmsgs > kRdwrMaxMessages) return Fail(EINVAL);
   for (uint32_t i = 0; i < transfer.nmsgs; ++i) {
     if (transfer.msgs[i].len > kRdwrMaxBytes) return Fail(EINVAL);
   }
+  lastRdwr.assign(transfer.msgs, transfer.msgs + transfer.nmsgs);
   std::string line = "RDWR";
   for (uint32_t i = 0; i < transfer.nmsgs; ++i) {
     const i2c_msg& message = transfer.msgs[i];
@@ -112,24 +115,39 @@ int FakeI2cKernel::Transfer(int fd, i2c_rdwr_ioctl_data& transfer) {
   return static_cast<int>(transfer.nmsgs);
 }
 
-// "SMBUS R68 10 block(32)", "SMBUS W68 10 block[01 02]", "SMBUS W68 10 byte".
+// "SMBUS R68 10 block(32)", "SMBUS W68 10 block[01 02]", "SMBUS W68 10 byte",
+// "SMBUS R68 00 byte", "SMBUS W68 10 byte-data[AB]", "SMBUS R68 10 byte-data",
+// "SMBUS W68 00 quick". A byte write sets the chip's pointer; a byte read
+// reads at it.
 int FakeI2cKernel::Smbus(int fd, i2c_smbus_ioctl_data& request) {
+  ++busRequests;
   if (fd != kFd) return Fail(EBADF);
   if (!addressSet) return Fail(EINVAL);
   const bool reading = request.read_write == I2C_SMBUS_READ;
   std::string line = std::string("SMBUS ") + (reading ? "R" : "W") + Hex(slaveAddress) + " " + Hex(request.command);
   unsigned long needed = 0;
-  if (request.size == I2C_SMBUS_I2C_BLOCK_DATA) {
-    needed = reading ? I2C_FUNC_SMBUS_READ_I2C_BLOCK : I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
-  } else if (request.size == I2C_SMBUS_BYTE && !reading) {
-    needed = I2C_FUNC_SMBUS_WRITE_BYTE;
-  } else {
-    return Fail(EINVAL);  // the model knows no other transfer
+  switch (request.size) {
+    case I2C_SMBUS_QUICK:
+      needed = I2C_FUNC_SMBUS_QUICK;
+      break;
+    case I2C_SMBUS_BYTE:
+      needed = reading ? I2C_FUNC_SMBUS_READ_BYTE : I2C_FUNC_SMBUS_WRITE_BYTE;
+      break;
+    case I2C_SMBUS_BYTE_DATA:
+      needed = reading ? I2C_FUNC_SMBUS_READ_BYTE_DATA : I2C_FUNC_SMBUS_WRITE_BYTE_DATA;
+      break;
+    case I2C_SMBUS_I2C_BLOCK_DATA:
+      needed = reading ? I2C_FUNC_SMBUS_READ_I2C_BLOCK : I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+      break;
+    default:
+      return Fail(EINVAL);  // the model knows no other transfer
   }
   if ((functionality & needed) != needed) return Fail(EOPNOTSUPP);
+  const bool carriesData = request.size == I2C_SMBUS_I2C_BLOCK_DATA || request.size == I2C_SMBUS_BYTE_DATA ||
+                           (request.size == I2C_SMBUS_BYTE && reading);
+  if (carriesData && request.data == nullptr) return Fail(EINVAL);
   uint8_t length = 0;
   if (request.size == I2C_SMBUS_I2C_BLOCK_DATA) {
-    if (request.data == nullptr) return Fail(EINVAL);
     length = request.data->block[0];
     if (length == 0 || length > I2C_SMBUS_BLOCK_MAX) return Fail(EINVAL);
   }
@@ -140,8 +158,23 @@ int FakeI2cKernel::Smbus(int fd, i2c_smbus_ioctl_data& request) {
   }
   auto& registers = chip->second.registers;
   uint8_t pointer = request.command;
-  if (request.size == I2C_SMBUS_BYTE) {
+  if (request.size == I2C_SMBUS_QUICK) {
+    line += " quick";
+  } else if (request.size == I2C_SMBUS_BYTE) {
     line += " byte";
+    if (reading) {
+      request.data->byte = registers[chip->second.pointer++];
+    } else {
+      chip->second.pointer = request.command;
+    }
+  } else if (request.size == I2C_SMBUS_BYTE_DATA) {
+    if (reading) {
+      request.data->byte = registers[pointer];
+      line += " byte-data";
+    } else {
+      registers[pointer] = request.data->byte;
+      line += " byte-data[" + Hex(request.data->byte) + "]";
+    }
   } else if (reading) {
     for (uint32_t n = 1; n <= length; ++n) request.data->block[n] = registers[pointer++];
     line += " block(" + std::to_string(length) + ")";

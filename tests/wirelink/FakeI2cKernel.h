@@ -5,7 +5,9 @@
 // transfer, and an I2C-block transfer carries 1 to 32 bytes; I2C_SLAVE fails
 // with EBUSY on an address a kernel driver holds; a device that does not
 // answer its address gives ENXIO. The chips are register files with an
-// auto-incrementing pointer. Every transfer is logged as one line.
+// auto-incrementing pointer. Every transfer is logged as one line, and every
+// request that reaches the bus or chooses a device (I2C_SLAVE, I2C_RDWR,
+// I2C_SMBUS) is counted.
 #pragma once
 
 #include <map>
@@ -32,6 +34,8 @@ class FakeI2cKernel : public I2cDevSystem {
   std::map<uint16_t, Chip> chips;                 // by 7-bit address
   std::set<uint16_t> heldByDriver;
   std::vector<std::string> log;
+  std::vector<i2c_msg> lastRdwr;  // the messages of the last I2C_RDWR, as given
+  int busRequests = 0;
   int openFds = 0;
 
   int Stat(const std::string& path, struct stat& status) override;

@@ -1,6 +1,7 @@
 // The i2c-dev connection against a model of the kernel's I2C devices: the
 // transactions it asks the kernel for on an adapter with plain I2C and on one
-// with SMBus only, the write groups and their pauses, and the open's refusals.
+// with SMBus only, the write groups and their pauses, generic transfers, and
+// the open's refusals.
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CallFailure.h"
 #include "FakeI2cKernel.h"
 #include "ParallelPort.h"
 #include "backends/I2cDevConnection.h"
@@ -169,6 +171,152 @@ TEST(I2cDevOpen, OnlyAnI2cDevDeviceIsEverOpened) {
     }
     EXPECT_TRUE(kernel->opened.empty()) << other.path;
     EXPECT_EQ(kernel->openFds, 0) << other.path;
+  }
+}
+
+// ---- generic transfers
+
+// A message of a test: its address, read or write, and the bytes written
+// (or, for a read, as many zeros as bytes to read).
+struct Message {
+  uint16_t address;
+  bool read;
+  std::vector<uint8_t> bytes;
+};
+
+class I2cDevTransfer {
+ public:
+  I2cDevTransfer(unsigned long functionality, std::vector<Message> list) : list(std::move(list)) {
+    kernel->functionality = functionality;
+    auto& registers = kernel->chips[0x50].registers;
+    std::iota(registers.begin(), registers.end(), uint8_t{0x80});
+    EXPECT_EQ(bus.Open("1"), kPortOk);
+    kernel->busRequests = 0;
+  }
+  bool Run(uint32_t pauseAfterStopUs = 10000) {
+    std::vector<WirelinkMessage> messages;
+    for (Message& message : list) {
+      messages.push_back({message.address, static_cast<uint16_t>(message.read ? WIRELINK_MESSAGE_READ : 0),
+                          static_cast<uint32_t>(message.bytes.size()), message.bytes.data()});
+    }
+    return bus.Transfer(messages.data(), static_cast<uint32_t>(messages.size()), pauseAfterStopUs);
+  }
+  std::shared_ptr<FakeI2cKernel> kernel = std::make_shared<FakeI2cKernel>();
+  std::vector<uint32_t> pausesUs;
+  I2cDevConnection bus{kernel, [](uint32_t) {}, [this](uint32_t us) { pausesUs.push_back(us); }};
+  std::vector<Message> list;
+};
+
+TEST(I2cDevTransfer, PlainI2cMakesOneRdwrWithEachMessageAsGiven) {
+  I2cDevTransfer rig(I2C_FUNC_I2C, {{0x50, false, {0x10}}, {0x50, true, {0, 0, 0}}, {0x50, false, {}}});
+  CallScope scope;
+  ASSERT_TRUE(rig.Run(2500));
+  EXPECT_EQ(rig.kernel->log, std::vector<std::string>{"RDWR W50[10] R50(3) W50[]"});
+  ASSERT_EQ(rig.kernel->lastRdwr.size(), 3u);
+  const __u16 flags[3] = {0, I2C_M_RD, 0};
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(rig.kernel->lastRdwr[n].addr, 0x50) << n;
+    EXPECT_EQ(rig.kernel->lastRdwr[n].flags, flags[n]) << n;
+    EXPECT_EQ(rig.kernel->lastRdwr[n].len, rig.list[n].bytes.size()) << n;
+    EXPECT_EQ(rig.kernel->lastRdwr[n].buf, rig.list[n].bytes.data()) << n;
+  }
+  EXPECT_EQ(rig.list[1].bytes, (std::vector<uint8_t>{0x90, 0x91, 0x92}));
+  EXPECT_EQ(rig.pausesUs, std::vector<uint32_t>{2500});
+  EXPECT_EQ(scope.Record().cause, WIRELINK_CAUSE_NONE);
+}
+
+TEST(I2cDevTransfer, AnAddressNobodyTakesIsTheFirstMessagesWhenAllShareIt) {
+  I2cDevTransfer rig(I2C_FUNC_I2C, {{0x51, false, {0x10}}, {0x51, true, {0, 0}}});
+  CallScope scope;
+  EXPECT_FALSE(rig.Run(0));
+  const FailureRecord& record = scope.Record();
+  EXPECT_EQ(record.cause, WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED);
+  EXPECT_EQ(record.systemError, ENXIO);
+  EXPECT_EQ(record.message, 1u);
+  EXPECT_EQ(record.address, 0x51);
+  EXPECT_TRUE(rig.pausesUs.empty()) << "0: no rest beyond the kernel's own";
+}
+
+constexpr unsigned long kAllSmbus = kSmbusOnly;
+constexpr unsigned long kBlockOnly = I2C_FUNC_SMBUS_I2C_BLOCK | I2C_FUNC_SMBUS_BYTE;
+
+struct SmbusShape {
+  const char* name;
+  unsigned long functionality;
+  std::vector<Message> messages;
+  std::string call;           // the log line of the one SMBus request
+  std::vector<uint8_t> read;  // what the last message read
+};
+
+class I2cDevSmbusShapes : public ::testing::TestWithParam<SmbusShape> {};
+
+TEST_P(I2cDevSmbusShapes, EachShapeIsTheOneSmbusCallThatMakesIt) {
+  const SmbusShape& shape = GetParam();
+  I2cDevTransfer rig(shape.functionality, shape.messages);
+  rig.kernel->chips[0x50].pointer = 0x20;
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(rig.kernel->log, std::vector<std::string>{shape.call});
+  if (!shape.read.empty()) {
+    EXPECT_EQ(rig.list.back().bytes, shape.read);
+  }
+  EXPECT_EQ(rig.pausesUs, std::vector<uint32_t>{10000});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, I2cDevSmbusShapes,
+    ::testing::Values(
+        SmbusShape{"QuickWrite", kAllSmbus, {{0x50, false, {}}}, "SMBUS W50 00 quick", {}},
+        SmbusShape{"ByteRead", kAllSmbus, {{0x50, true, {0}}}, "SMBUS R50 00 byte", {0xA0}},
+        SmbusShape{"ByteWrite", kAllSmbus, {{0x50, false, {0x10}}}, "SMBUS W50 10 byte", {}},
+        SmbusShape{"ByteDataWrite", kAllSmbus, {{0x50, false, {0x10, 0xAB}}}, "SMBUS W50 10 byte-data[AB]", {}},
+        SmbusShape{
+            "ByteDataRead", kAllSmbus, {{0x50, false, {0x10}}, {0x50, true, {0}}}, "SMBUS R50 10 byte-data", {0x90}},
+        SmbusShape{"BlockRead",
+                   kAllSmbus,
+                   {{0x50, false, {0x10}}, {0x50, true, std::vector<uint8_t>(32)}},
+                   "SMBUS R50 10 block(32)",
+                   [] {
+                     std::vector<uint8_t> bytes(32);
+                     std::iota(bytes.begin(), bytes.end(), uint8_t{0x90});
+                     return bytes;
+                   }()},
+        SmbusShape{"BlockWrite", kAllSmbus, {{0x50, false, {0x10, 1, 2, 3}}}, "SMBUS W50 10 block[01 02 03]", {}},
+        // Without the byte-data calls, the same bytes on the wire by the
+        // I2C-block ones.
+        SmbusShape{"TwoByteWriteAsBlock", kBlockOnly, {{0x50, false, {0x10, 0xAB}}}, "SMBUS W50 10 block[AB]", {}},
+        SmbusShape{"OneByteReadAsBlock",
+                   kBlockOnly,
+                   {{0x50, false, {0x10}}, {0x50, true, {0}}},
+                   "SMBUS R50 10 block(1)",
+                   {0x90}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(I2cDevTransfer, ShapesNoSmbusCallMakesAreRefusedWithNothingAsked) {
+  const struct {
+    const char* name;
+    unsigned long functionality;
+    std::vector<Message> messages;
+    const char* text;
+  } cases[] = {
+      {"two addresses", kAllSmbus, {{0x50, false, {0x10}}, {0x51, true, {0, 0}}}, "no SMBus call makes"},
+      {"a read of two bytes alone", kAllSmbus, {{0x50, true, {0, 0}}}, "no SMBus call makes a read of 2 bytes at 0x50"},
+      {"a write of 34 bytes", kAllSmbus, {{0x50, false, std::vector<uint8_t>(34)}}, "no SMBus call makes"},
+      {"a read of 33 bytes",
+       kAllSmbus,
+       {{0x50, false, {0x10}}, {0x50, true, std::vector<uint8_t>(33)}},
+       "no SMBus call makes"},
+      {"three messages", kAllSmbus, {{0x50, false, {}}, {0x50, false, {}}, {0x50, false, {}}}, "no SMBus call makes"},
+      {"a quick write without its call", kBlockOnly, {{0x50, false, {}}}, "and not an SMBus quick write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    I2cDevTransfer rig(c.functionality, c.messages);
+    CallScope scope;
+    EXPECT_FALSE(rig.Run());
+    EXPECT_EQ(scope.Record().cause, WIRELINK_CAUSE_NOT_SUPPORTED);
+    EXPECT_NE(scope.Record().detail.find(c.text), std::string::npos) << scope.Record().detail;
+    EXPECT_EQ(rig.kernel->busRequests, 0) << "no ioctl may reach the adapter";
+    EXPECT_TRUE(rig.pausesUs.empty());
   }
 }
 

@@ -142,6 +142,10 @@ struct WirelinkOptions {
   const char* simState;
   const char* simTrace;
   const char* simTraceStepNs;
+  /* The bench's other devices, in the form of WIRELINK_SIM_DEVICES: a
+   * comma-separated list of "eeprom@0x50" (a 256-byte EEPROM at that 7-bit
+   * address); null or "": none. Added in 1.2. */
+  const char* simDevices;
 };
 
 /* Why a call failed: one value each, from the place where it happened. */
@@ -182,7 +186,10 @@ enum WirelinkCause {
   /* The port or bus could not be opened for another reason (see errno). */
   WIRELINK_CAUSE_OPEN_FAILED = 14,
   /* The library ran out of memory or met a fault of its own. */
-  WIRELINK_CAUSE_INTERNAL = 15
+  WIRELINK_CAUSE_INTERNAL = 15,
+  /* The adapter cannot make this transfer: an SMBus-only I2C bus offers
+   * only the shapes of the SMBus calls. Nothing was sent. Added in 1.2. */
+  WIRELINK_CAUSE_NOT_SUPPORTED = 16
 };
 
 /* A register or byte that does not apply is -1 / 0. */
@@ -200,14 +207,21 @@ struct WirelinkFailure {
   int32_t address;
   /* The register whose byte failed, -1 when none. */
   int32_t reg;
-  /* The 1-based position of that byte in the call, and the call's count. */
+  /* The 1-based position of that byte in the call, and the call's count.
+   * WirelinkTransfer: in the failing message (0: its address byte), and
+   * that message's length. */
   uint32_t byteIndex;
   uint32_t byteCount;
   /* A write: the bytes known to be stored, from the first register on. A
-   * group whose transaction failed at its end is not counted. */
+   * group whose transaction failed at its end is not counted.
+   * WirelinkTransfer: the failing message's bytes acknowledged. */
   uint32_t written;
   /* One sentence for a person, NUL-terminated. */
   char text[256];
+  /* WirelinkTransfer: the 1-based number of the message that failed (or
+   * that was refused as a bad argument), 0 when none did, before any was
+   * begun, or when the kernel's driver does not say which. Added in 1.2. */
+  uint32_t message;
 };
 
 /* Fills options with the defaults (all texts null, port base 0x378) and its size. */
@@ -231,6 +245,66 @@ WIRELINK_API int32_t WIRELINK_CALL WirelinkRead(BusHandle handle, int32_t sub, i
                                                 uint32_t count, ProgressCallback callback, int32_t user,
                                                 struct WirelinkFailure* failure);
 
+/*
+ * Generic transfers: any device on the bus, not only the clock chip. A
+ * transfer is a list of messages, each a write or a read at a 7-bit address,
+ * joined by repeated STARTs and closed by one STOP, the shape of Linux's
+ * I2C_RDWR. The bus is timed, cleared and checked as for every other call;
+ * the last byte of each read gets the master's not-acknowledge. A write of
+ * no bytes sends the address alone: a probe that touches no register.
+ *
+ *   uint8_t reg = 0x00, bytes[8];
+ *   struct WirelinkMessage messages[2] = {
+ *     {0x50, 0, 1, &reg},                        write the EEPROM's word address
+ *     {0x50, WIRELINK_MESSAGE_READ, 8, bytes}}; then read 8 bytes from there
+ *   WirelinkTransfer(bus, messages, 2, NULL, &failure);
+ */
+
+/* A message reads (into data) rather than writes (from data). */
+#define WIRELINK_MESSAGE_READ 0x0001u
+
+/* At most this many messages in one transfer, and bytes in one message. */
+#define WIRELINK_TRANSFER_MAX_MESSAGES 42u
+#define WIRELINK_MESSAGE_MAX_LENGTH 8192u
+
+struct WirelinkMessage {
+  /* The device's 7-bit address, 0x00-0x7F. */
+  uint16_t address;
+  /* 0 for a write, WIRELINK_MESSAGE_READ for a read; no other bit is known. */
+  uint16_t flags;
+  /* Bytes to write or read, 0-WIRELINK_MESSAGE_MAX_LENGTH; a read needs one. */
+  uint32_t length;
+  /* The bytes written, or the buffer that receives those read. */
+  uint8_t* data;
+};
+
+/* How a transfer is made beyond its messages. */
+struct WirelinkTransferOptions {
+  /* sizeof(struct WirelinkTransferOptions) as the caller knows it: set by
+   * WirelinkTransferOptionsInit. Later versions add fields at the end only. */
+  uint32_t size;
+  /* The wait after the STOP, in microseconds, 0-1000000: 10000 by default,
+   * as the chip's own calls wait. 0 waits the bus-free time alone. */
+  uint32_t pauseAfterStopUs;
+};
+
+/* Fills options with the defaults and its size. */
+WIRELINK_API void WIRELINK_CALL WirelinkTransferOptionsInit(struct WirelinkTransferOptions* options);
+
+/* Sends the messages as one transfer. options may be null (the defaults),
+ * failure may be null. WIRELINK_SUCCESS when every byte written was
+ * acknowledged and every byte read was received; WIRELINK_NO_ACK when the
+ * transfer failed (failure says which message, which byte, and why; the
+ * bytes read before it stay in their buffers); WIRELINK_BAD_ARGUMENT for a
+ * bad handle, a count of 0 or above WIRELINK_TRANSFER_MAX_MESSAGES, an
+ * address above 0x7F, unknown flags, a length above the limit, a read of no
+ * bytes or null data where bytes are needed: then nothing is sent. On an
+ * SMBus-only i2c-dev bus a list that no SMBus call makes fails with
+ * WIRELINK_NO_ACK, cause WIRELINK_CAUSE_NOT_SUPPORTED, and nothing sent. */
+WIRELINK_API int32_t WIRELINK_CALL WirelinkTransfer(BusHandle handle, const struct WirelinkMessage* messages,
+                                                    uint32_t count, const struct WirelinkTransferOptions* options,
+                                                    struct WirelinkFailure* failure);
+
 /* Types of the eight entry points, for programs that load the library at run time. */
 typedef int32_t(WIRELINK_CALL* InitializeFn)(uint32_t, BusHandle*);
 typedef void(WIRELINK_CALL* UnInitializeFn)(BusHandle*);
@@ -249,6 +323,9 @@ typedef int32_t(WIRELINK_CALL* WirelinkWriteFn)(BusHandle, int32_t, int32_t, con
                                                 int32_t, struct WirelinkFailure*);
 typedef int32_t(WIRELINK_CALL* WirelinkReadFn)(BusHandle, int32_t, int32_t, uint8_t*, uint32_t, ProgressCallback,
                                                int32_t, struct WirelinkFailure*);
+typedef void(WIRELINK_CALL* WirelinkTransferOptionsInitFn)(struct WirelinkTransferOptions*);
+typedef int32_t(WIRELINK_CALL* WirelinkTransferFn)(BusHandle, const struct WirelinkMessage*, uint32_t,
+                                                   const struct WirelinkTransferOptions*, struct WirelinkFailure*);
 
 #ifdef __cplusplus
 }

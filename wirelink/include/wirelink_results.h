@@ -64,6 +64,8 @@ static inline const char* WirelinkCauseToken(enum WirelinkCause cause) {
       return "open-failed";
     case WIRELINK_CAUSE_INTERNAL:
       return "internal";
+    case WIRELINK_CAUSE_NOT_SUPPORTED:
+      return "not-supported";
   }
   return "unknown";
 }
@@ -105,13 +107,17 @@ static inline const char* WirelinkCauseText(enum WirelinkCause cause) {
       return "the port or bus could not be opened";
     case WIRELINK_CAUSE_INTERNAL:
       return "the library ran out of memory";
+    case WIRELINK_CAUSE_NOT_SUPPORTED:
+      return "the adapter cannot make this transfer (an SMBus-only bus makes only the SMBus calls' shapes); nothing "
+             "was sent";
   }
   return "an unknown cause";
 }
 
 /* The errno a cause stands for where the system gave none, as the kernel's
  * I2C drivers use them: ENXIO for an address nobody acknowledged, EIO for a
- * refused data byte, ETIMEDOUT for a held bus, EBUSY for a port in use. */
+ * refused data byte, ETIMEDOUT for a held bus, EBUSY for a port in use,
+ * EOPNOTSUPP for a transfer the adapter cannot make. */
 static inline int WirelinkCauseErrno(enum WirelinkCause cause) {
   switch (cause) {
     case WIRELINK_CAUSE_NONE:
@@ -141,6 +147,8 @@ static inline int WirelinkCauseErrno(enum WirelinkCause cause) {
       return EINVAL;
     case WIRELINK_CAUSE_INTERNAL:
       return ENOMEM;
+    case WIRELINK_CAUSE_NOT_SUPPORTED:
+      return EOPNOTSUPP;
   }
   return EIO;
 }

@@ -34,6 +34,8 @@ int64_t MonotonicNs() {
 
 void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
 
+void SleepUs(uint32_t microseconds) { Sleep((microseconds + 999u) / 1000u); }
+
 bool FineClockUsable(std::string& reason) {
   LARGE_INTEGER frequency;
   LARGE_INTEGER counter;
@@ -73,6 +75,8 @@ int64_t MonotonicNs() {
 }
 
 void SleepMs(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void SleepUs(uint32_t microseconds) { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
 
 namespace {
 ClockCall g_getResolution = nullptr;

@@ -43,5 +43,8 @@ void SetClockCallsForTesting(ClockCall getResolution, ClockCall getTime);
 
 // Sleeps the calling thread for at least the given milliseconds.
 void SleepMs(uint32_t milliseconds);
+// Sleeps the calling thread for at least the given microseconds (Windows:
+// rounded up to whole milliseconds).
+void SleepUs(uint32_t microseconds);
 
 }  // namespace wirelink

@@ -25,6 +25,10 @@ class BusConnection {
   // already be in buffer.
   virtual bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                              int32_t user) = 0;
+  // A generic transfer of messages already checked (addresses, flags,
+  // lengths, data): repeated STARTs between them, one STOP, then
+  // pauseAfterStopUs of rest. False with the failing message noted.
+  virtual bool Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs) = 0;
   // Why the last transfer failed. The kernel's i2c-dev driver gives errors,
   // not bus events, so a connection through it says only that it refused.
   virtual WirelinkCause LastFailure() const { return WIRELINK_CAUSE_KERNEL_REFUSED; }

@@ -36,6 +36,47 @@ std::string DevicePart(const FailureRecord& record) {
   return record.address >= 0 ? "the device at " + Hex2(record.address) : std::string("the device");
 }
 
+std::string Bytes(uint32_t count) {
+  if (count == 0) return "no bytes";
+  return count == 1 ? std::string("1 byte") : std::to_string(count) + " bytes";
+}
+
+// " (message 2 of 2, a read of 8 bytes)", or nothing when the message is
+// not known.
+std::string MessagePart(const FailureRecord& record) {
+  if (record.message == 0) return {};
+  return " (message " + std::to_string(record.message) + " of " + std::to_string(record.messageCount) + ", " +
+         (record.messageIsRead ? "a read of " : "a write of ") + Bytes(record.byteCount) + ")";
+}
+
+std::string TransferSentence(const FailureRecord& record) {
+  const std::string where = MessagePart(record);
+  switch (record.cause) {
+    case WIRELINK_CAUSE_NONE:
+      return WirelinkCauseText(record.cause);
+    case WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED:
+      if (record.address < 0) return "a device did not acknowledge its address (the kernel does not say which)";
+      return DevicePart(record) + " did not acknowledge its address" + where;
+    case WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED: {
+      std::string text = DevicePart(record) +
+                         (record.byteIndex > 0 ? " did not acknowledge byte " + std::to_string(record.byteIndex)
+                                               : std::string(" refused a data byte")) +
+                         where;
+      if (record.written > 0) {
+        text += "; " + std::to_string(record.written) + (record.written == 1 ? " byte" : " bytes") +
+                " of it were acknowledged";
+      }
+      return text;
+    }
+    default: {
+      std::string text = record.detail.empty() ? WirelinkCauseText(record.cause) : record.detail;
+      if (record.cause == WIRELINK_CAUSE_BAD_ARGUMENT) return text;  // it names the message itself
+      if (record.byteIndex > 0) text += " at byte " + std::to_string(record.byteIndex);
+      return text + where;
+    }
+  }
+}
+
 }  // namespace
 
 CallScope::CallScope() : outer_(g_current) { g_current = &record_; }
@@ -53,6 +94,17 @@ void NoteWhere(int address, int reg, uint32_t byteIndex, uint32_t written) {
     record->byteIndex = byteIndex;
   }
   record->written = written;
+}
+
+void NoteMessage(uint32_t message, int address, bool isRead, uint32_t length, uint32_t byteIndex, uint32_t written) {
+  FailureRecord* record = g_current;
+  if (record == nullptr) return;
+  record->message = message;
+  record->address = address;
+  record->messageIsRead = isRead;
+  record->byteCount = length;
+  record->byteIndex = byteIndex;
+  record->written = isRead ? 0 : written;
 }
 
 WirelinkCause OpenCause(int error) {
@@ -81,6 +133,7 @@ void NoteFailure(WirelinkCause cause, int systemError, const std::string& detail
 }
 
 std::string FailureSentence(const FailureRecord& record) {
+  if (record.isTransfer) return TransferSentence(record);
   const std::string at = record.reg >= 0 && record.byteCount > 0
                              ? " for register " + Hex2(record.reg) + " (byte " + std::to_string(record.byteIndex) +
                                    " of " + std::to_string(record.byteCount) + ")"
@@ -117,6 +170,7 @@ void FillFailure(const FailureRecord& record, int32_t result, WirelinkFailure* f
   full.byteIndex = record.byteIndex;
   full.byteCount = record.byteCount;
   full.written = record.written;
+  full.message = record.message;
   const std::string sentence = result == WIRELINK_SUCCESS ? std::string() : FailureSentence(record);
   std::snprintf(full.text, sizeof full.text, "%s", sentence.c_str());
   std::memcpy(failure, &full, full.size);

@@ -24,6 +24,13 @@ struct FailureRecord {
   bool isWrite = false;
   int firstRegister = -1;  // of the call
   std::string detail;      // what the place that failed said, for the sentence
+  // WirelinkTransfer: the failing message (1-based, 0: none or not known),
+  // the transfer's count of messages, and whether that message reads. For a
+  // transfer, byteIndex, byteCount and written are the message's.
+  bool isTransfer = false;
+  uint32_t message = 0;
+  uint32_t messageCount = 0;
+  bool messageIsRead = false;
 };
 
 // The record of this thread's call, for the life of the object.
@@ -47,6 +54,11 @@ void NoteFailure(WirelinkCause cause, int systemError, const std::string& detail
 // 7-bit address, the register and 1-based position of the byte that failed
 // (byteIndex 0: no byte; reg is then not kept), and the bytes known written.
 void NoteWhere(int address, int reg, uint32_t byteIndex, uint32_t written);
+// Where a generic transfer failed (nothing outside a call): the 1-based
+// message (0: none or not known), its 7-bit address (-1: not known), whether
+// it reads, its length, the 1-based byte within it that failed (0: the
+// address byte or none) and, for a write, its bytes acknowledged.
+void NoteMessage(uint32_t message, int address, bool isRead, uint32_t length, uint32_t byteIndex, uint32_t written);
 
 // The cause of a device that did not open with errno error: no permission,
 // no such device, busy, or another failure to open.

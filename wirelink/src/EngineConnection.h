@@ -20,6 +20,9 @@ class EngineConnection : public BusConnection {
                      int32_t user) override {
     return device->ReadRegisters(sub, reg, count, buffer, callback, user);
   }
+  bool Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs) override {
+    return device->Transfer(messages, count, pauseAfterStopUs);
+  }
   WirelinkCause LastFailure() const override { return device->LastFailure(); }
 
  private:

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "CallFailure.h"
 #include "DebugLog.h"
@@ -59,6 +61,9 @@ int32_t Guarded(Body body) noexcept {
     return WIRELINK_NO_ACK;
   }
 }
+
+// The longest rest after a generic transfer's STOP: one second.
+constexpr uint32_t kPauseAfterStopMaxUs = 1000000;
 
 // A failure before anything was tried: a bad argument.
 int32_t Refused(const char* why) {
@@ -143,6 +148,61 @@ int32_t Explained(bool isWrite, int32_t reg, uint32_t count, WirelinkFailure* fa
   } catch (...) {
   }
   return result;
+}
+
+// The checks of a generic transfer, before anything is sent. The messages
+// are copied first, so a caller's thread that changes them meanwhile cannot
+// slip an unchecked one past. Empty when all is well; else what is wrong,
+// with the 1-based number of the message at fault in badMessage (0: none).
+std::string TransferProblem(const WirelinkMessage* messages, uint32_t count, std::vector<WirelinkMessage>& copy,
+                            uint32_t& badMessage) {
+  badMessage = 0;
+  if (messages == nullptr) return "no messages: the list is null";
+  if (count == 0) return "no messages: a transfer needs at least one";
+  if (count > WIRELINK_TRANSFER_MAX_MESSAGES) {
+    return std::to_string(count) + " messages: a transfer has at most " +
+           std::to_string(WIRELINK_TRANSFER_MAX_MESSAGES);
+  }
+  copy.assign(messages, messages + count);
+  for (uint32_t n = 1; n <= count; ++n) {
+    const WirelinkMessage& message = copy[n - 1];
+    const std::string which = "message " + std::to_string(n) + " of " + std::to_string(count) + ": ";
+    char hex[16];
+    badMessage = n;
+    if (message.address > 0x7Fu) {
+      std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(message.address));
+      return which + "address " + hex + " is no 7-bit address (0x00-0x7F)";
+    }
+    if ((message.flags & ~WIRELINK_MESSAGE_READ) != 0) {
+      std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(message.flags));
+      return which + "flags " + hex + " carry a bit other than WIRELINK_MESSAGE_READ";
+    }
+    if (message.length > WIRELINK_MESSAGE_MAX_LENGTH) {
+      return which + std::to_string(message.length) + " bytes, more than the " +
+             std::to_string(WIRELINK_MESSAGE_MAX_LENGTH) + " a message may carry";
+    }
+    const bool reading = (message.flags & WIRELINK_MESSAGE_READ) != 0;
+    if (reading && message.length == 0) return which + "a read of no bytes (a read needs at least one)";
+    if (message.data == nullptr && message.length > 0) {
+      return which + (reading ? "no buffer to read into" : "no data to write");
+    }
+  }
+  badMessage = 0;
+  return {};
+}
+
+// The transfer options as the caller's size reaches, the rest defaulted.
+std::string TransferOptionsProblem(const WirelinkTransferOptions* options, WirelinkTransferOptions& known) {
+  WirelinkTransferOptionsInit(&known);
+  if (options == nullptr) return {};
+  if (options->size == 0) return "the transfer options have no size (WirelinkTransferOptionsInit sets it)";
+  std::memcpy(&known, options, options->size < sizeof known ? options->size : sizeof known);
+  known.size = sizeof known;
+  if (known.pauseAfterStopUs > kPauseAfterStopMaxUs) {
+    return "a pause after the STOP of " + std::to_string(known.pauseAfterStopUs) + " us, more than " +
+           std::to_string(kPauseAfterStopMaxUs);
+  }
+  return {};
 }
 
 #if !defined(_WIN32)
@@ -233,6 +293,43 @@ int32_t WIRELINK_CALL WirelinkRead(BusHandle handle, int32_t sub, int32_t reg, u
                                    ProgressCallback callback, int32_t user, WirelinkFailure* failure) {
   return Explained(false, reg, count, failure,
                    [&] { return ReadInto(handle, sub, reg, buffer, count, callback, user); });
+}
+
+void WIRELINK_CALL WirelinkTransferOptionsInit(WirelinkTransferOptions* options) {
+  if (options == nullptr) return;
+  *options = WirelinkTransferOptions{};
+  options->size = sizeof *options;
+  options->pauseAfterStopUs = HORALUX_STOP_PAUSE_MS * 1000u;
+}
+
+int32_t WIRELINK_CALL WirelinkTransfer(BusHandle handle, const WirelinkMessage* messages, uint32_t count,
+                                       const WirelinkTransferOptions* options, WirelinkFailure* failure) {
+  CallScope scope;
+  FailureRecord& record = scope.Record();
+  record.isTransfer = true;
+  record.messageCount = count;
+  const int32_t result = Guarded([&]() -> int32_t {
+    std::vector<WirelinkMessage> copy;
+    uint32_t badMessage = 0;
+    std::string problem = TransferProblem(messages, count, copy, badMessage);
+    WirelinkTransferOptions known;
+    if (problem.empty()) problem = TransferOptionsProblem(options, known);
+    if (!problem.empty()) {
+      record.message = badMessage;
+      return Refused(problem.c_str());
+    }
+    return OnConnection(handle, [&](BusConnection& device) -> int32_t {
+      if (device.Transfer(copy.data(), count, known.pauseAfterStopUs)) return WIRELINK_SUCCESS;
+      wirelink::DebugLog("a transfer of %u message(s) failed [%s]: %s", static_cast<unsigned>(count),
+                         WirelinkCauseToken(record.cause), wirelink::FailureSentence(record).c_str());
+      return WIRELINK_NO_ACK;
+    });
+  });
+  try {
+    wirelink::FillFailure(record, result, failure);
+  } catch (...) {
+  }
+  return result;
 }
 
 // The connection is closed under its port's lock, so a transfer of another

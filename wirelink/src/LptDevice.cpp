@@ -9,10 +9,19 @@
 
 namespace wirelink {
 
-LptDevice::LptDevice() : port(std::make_unique<ParallelPort>()), pause(SleepMs) { Calibrate(kBusFrequencyHz); }
+LptDevice::LptDevice() : port(std::make_unique<ParallelPort>()), pause(SleepMs), pauseUs(SleepUs) {
+  Calibrate(kBusFrequencyHz);
+}
 
-LptDevice::LptDevice(int32_t fixedDelayCount, PauseMs pauseMs)
-    : port(std::make_unique<ParallelPort>()), delayCount(fixedDelayCount), pause(std::move(pauseMs)) {}
+LptDevice::LptDevice(int32_t fixedDelayCount, PauseMs pauseMs, PauseUs pauseMicroseconds)
+    : port(std::make_unique<ParallelPort>()),
+      delayCount(fixedDelayCount),
+      pause(std::move(pauseMs)),
+      pauseUs(std::move(pauseMicroseconds)) {
+  if (!pauseUs) {
+    pauseUs = [this](uint32_t us) { pause((us + 999u) / 1000u); };
+  }
+}
 
 LptDevice::~LptDevice() = default;
 
@@ -128,9 +137,15 @@ void LptDevice::Start() {
   Delay();
 }
 
-// SDA rises while SCL is high; then SCL is pulled low again, so the idle bus
-// is SCL low, SDA high. Every STOP is followed by a 10 ms pause.
+// The STOP of the chip's own calls, followed by their 10 ms pause.
 void LptDevice::Stop() {
+  StopCondition();
+  pause(kStopPauseMs);
+}
+
+// SDA rises while SCL is high; then SCL is pulled low again, so the idle bus
+// is SCL low, SDA high.
+void LptDevice::StopCondition() {
   // Every step is tried, also after a failed request: the STOP ends whatever
   // the device took the lines for.
   const bool wasClosing = closing;
@@ -150,7 +165,6 @@ void LptDevice::Stop() {
   SclLow();
   Delay();
   closing = wasClosing;
-  pause(kStopPauseMs);
 }
 
 // One clock with SDA at the given level: SDA set while SCL is low, then a
@@ -236,6 +250,10 @@ void LptDevice::SendAck() {
   ClockBit(false);
   SdaHigh();
 }
+
+// The master's not-acknowledge after the last byte of a read (SDA released
+// by GetByte): SDA high for one clock, so the device lets go of the bus.
+void LptDevice::SendNack() { ClockBit(true); }
 
 // Before a transaction's first START (SCL low, SDA released): SDA must be
 // free. A device whose master vanished in the middle of a read keeps driving
@@ -363,6 +381,69 @@ bool LptDevice::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t*
               failedIndex, 0);
   }
   return ok && !portFailed;
+}
+
+// The data bytes of a write message after its address, each acknowledged.
+bool LptDevice::WriteMessage(const WirelinkMessage& message, uint32_t& failedIndex, uint32_t& acknowledged) {
+  for (uint32_t index = 1; index <= message.length; ++index) {
+    PutByte(message.data[index - 1]);
+    if (!CheckAck(WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED)) {
+      failedIndex = index;
+      return false;
+    }
+    acknowledged = index;
+  }
+  return true;
+}
+
+// The data bytes of a read message after its address: an acknowledge after
+// each but the last, a not-acknowledge after the last.
+bool LptDevice::ReadMessage(const WirelinkMessage& message, uint32_t& failedIndex) {
+  for (uint32_t index = 1; index <= message.length; ++index) {
+    if (!GetByte(message.data[index - 1])) {
+      failedIndex = index;
+      return false;
+    }
+    if (index < message.length) {
+      SendAck();
+    } else {
+      SendNack();
+    }
+  }
+  if (portFailed) failedIndex = message.length;  // the closing clock went wrong
+  return !portFailed;
+}
+
+bool LptDevice::Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs) {
+  portFailed = false;
+  failure = WIRELINK_CAUSE_NONE;
+  if (!ClearBus()) {
+    NoteMessage(0, -1, false, 0, 0, 0);
+    return false;  // the bus is held: nothing goes out
+  }
+  bool ok = true;
+  uint32_t number = 0;  // 1-based, of the message under way
+  uint32_t failedIndex = 0;
+  uint32_t acknowledged = 0;
+  while (ok && number < count) {
+    const WirelinkMessage& message = messages[number++];
+    const bool reading = (message.flags & WIRELINK_MESSAGE_READ) != 0;
+    failedIndex = 0;
+    acknowledged = 0;
+    Start();  // a repeated START from the second message on, no STOP before it
+    PutByte(static_cast<uint8_t>((message.address << 1) | (reading ? 1u : 0u)));
+    ok = CheckAck(WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED) &&
+         (reading ? ReadMessage(message, failedIndex) : WriteMessage(message, failedIndex, acknowledged));
+  }
+  StopCondition();
+  if (pauseAfterStopUs > 0) pauseUs(pauseAfterStopUs);
+  if (ok && !portFailed) return true;
+  // A failure in the STOP itself (a port request, a state not saved) comes
+  // after the last message: what it wrote is not known kept.
+  const WirelinkMessage& failed = messages[number - 1];
+  const bool reading = (failed.flags & WIRELINK_MESSAGE_READ) != 0;
+  NoteMessage(number, failed.address, reading, failed.length, failedIndex, ok ? 0 : acknowledged);
+  return false;
 }
 
 }  // namespace wirelink

@@ -36,16 +36,23 @@ class LptDevice {
   // standard mode's shortest phases.
   static_assert(kHalfPeriodFloorNs >= HORALUX_SCL_HIGH_MIN_NS && kHalfPeriodFloorNs >= HORALUX_SCL_LOW_MIN_NS,
                 "a half period shorter than standard mode allows");
+  // A STOP ends with two delays (SDA high, then SCL pulled low) and a START
+  // begins with two more before SDA falls: the bus-free time between them
+  // is kept without any pause.
+  static_assert(2 * kHalfPeriodFloorNs >= HORALUX_BUS_FREE_MIN_NS, "a STOP shorter than the bus-free time");
   static constexpr uint8_t kSdaBit = HORALUX_DATA_SDA_BIT;
   static constexpr uint8_t kSclBit = HORALUX_DATA_SCL_BIT;
   static constexpr uint8_t kSdaLowStatusBit = HORALUX_STATUS_SDA_LOW_BIT;
 
   using PauseMs = std::function<void(uint32_t)>;
+  using PauseUs = std::function<void(uint32_t)>;
 
   // Creates the port (no access yet) and calibrates the delay for 100 kHz.
   LptDevice();
-  // For tests: a fixed delay and a pause of one's own, no calibration.
-  LptDevice(int32_t fixedDelayCount, PauseMs pause);
+  // For tests: a fixed delay and pauses of one's own, no calibration. The
+  // pause after a generic transfer's STOP goes to pauseUs; without one, to
+  // pause in whole milliseconds (rounded up).
+  LptDevice(int32_t fixedDelayCount, PauseMs pause, PauseUs pauseUs = nullptr);
   LptDevice(const LptDevice&) = delete;
   LptDevice& operator=(const LptDevice&) = delete;
   // Releases the port; sends nothing on the bus.
@@ -63,6 +70,13 @@ class LptDevice {
   // False also when a port read failed; the byte being read is then not stored.
   bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                      int32_t user);
+  // A generic transfer: the messages (checked by the caller) joined by
+  // repeated STARTs and closed by one STOP, then pauseAfterStopUs of rest (0:
+  // only the bus-free time the STOP's own steps keep). Reads acknowledge
+  // every byte but their last, which gets the not-acknowledge clock. False
+  // at the first missing acknowledge or failed port request; the failing
+  // message and byte are noted for the call.
+  bool Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs);
   // Why the last transfer failed (the first thing that went wrong in it), or
   // WIRELINK_CAUSE_NONE after one that went through.
   WirelinkCause LastFailure() const { return failure; }
@@ -88,12 +102,16 @@ class LptDevice {
   void ClockBit(bool sdaLevel);
   void Start();
   void Stop();
+  void StopCondition();
   void PutByte(uint8_t value);
   // False when the device did not acknowledge: missing names the cause then,
   // unless a port request failed first.
   bool CheckAck(WirelinkCause missing);
   bool GetByte(uint8_t& value);
   void SendAck();
+  void SendNack();
+  bool WriteMessage(const WirelinkMessage& message, uint32_t& failedIndex, uint32_t& acknowledged);
+  bool ReadMessage(const WirelinkMessage& message, uint32_t& failedIndex);
   bool SendAddressing(int32_t sub, int32_t reg);
   bool ReadSdaLow(bool& low);
   bool ClearBus();
@@ -110,6 +128,7 @@ class LptDevice {
   bool closing = false;
   WirelinkCause failure = WIRELINK_CAUSE_NONE;
   PauseMs pause;
+  PauseUs pauseUs;
 };
 
 }  // namespace wirelink

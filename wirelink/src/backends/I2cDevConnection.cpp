@@ -34,15 +34,23 @@ uint8_t RegisterByte(int32_t reg, uint32_t offset) {
 
 }  // namespace
 
-I2cDevConnection::I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pause)
-    : system(std::move(system)), pause(pause ? std::move(pause) : PauseMs(SleepMs)) {}
+I2cDevConnection::I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pauseMs, PauseUs pauseMicroseconds)
+    : system(std::move(system)), pause(pauseMs ? std::move(pauseMs) : PauseMs(SleepMs)) {
+  if (pauseMicroseconds) {
+    pauseUs = std::move(pauseMicroseconds);
+  } else if (pauseMs) {
+    pauseUs = [this](uint32_t us) { pause((us + 999u) / 1000u); };
+  } else {
+    pauseUs = SleepUs;
+  }
+}
 
 I2cDevConnection::~I2cDevConnection() {
   if (fd >= 0) system->Close(fd);
 }
 
 int32_t I2cDevConnection::Open(const std::string& bus) {
-  const std::string path = discovery::I2cBusPath(bus);
+  path = discovery::I2cBusPath(bus);
   if (path.empty()) {
     NoteFailure(WIRELINK_CAUSE_BAD_OPTION, 0,
                 bus.empty() ? std::string("no I2C bus given: the i2c-dev back-end needs ") + discovery::kI2cBusExpected
@@ -222,6 +230,172 @@ bool I2cDevConnection::ReadRegisters(int32_t sub, int32_t reg, uint32_t count, u
   }
   pause(kPauseMs);  // a read ends with the same pause as on the parallel port
   if (!ok) NoteWhere(address, reg, 0, 0);
+  return ok;
+}
+
+namespace {
+
+bool Reads(const WirelinkMessage& message) { return (message.flags & WIRELINK_MESSAGE_READ) != 0; }
+
+std::string Hex2(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+// "a write of 3 bytes at 0x50, then a read of 4 bytes at 0x50"
+std::string Shape(const WirelinkMessage* messages, uint32_t count) {
+  if (count > 3) return "a transfer of " + std::to_string(count) + " messages";
+  std::string text;
+  for (uint32_t n = 0; n < count; ++n) {
+    const WirelinkMessage& message = messages[n];
+    text += std::string(n == 0 ? "" : ", then ") + (Reads(message) ? "a read of " : "a write of ") +
+            (message.length == 0   ? std::string("no bytes")
+             : message.length == 1 ? std::string("1 byte")
+                                   : std::to_string(message.length) + " bytes") +
+            " at " + Hex2(message.address);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Nothing is sent when the adapter cannot make the transfer: the failure
+// names the first message, as the whole list is what cannot be made.
+bool I2cDevConnection::NotSupported(const WirelinkMessage* messages, const std::string& why) {
+  NoteFailure(WIRELINK_CAUSE_NOT_SUPPORTED, 0, why);
+  NoteMessage(1, messages[0].address, Reads(messages[0]), messages[0].length, 0, 0);
+  return false;
+}
+
+// The kernel says why, not where: the failing message is known only when
+// there is one, or when every message goes to one address that nobody
+// acknowledged (the first is where the address was first sent).
+bool I2cDevConnection::TransferFailed(const WirelinkMessage* messages, uint32_t count, int error) {
+  WirelinkCause cause = WIRELINK_CAUSE_KERNEL_REFUSED;
+  if (error == ENXIO) cause = WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED;
+  if (error == EREMOTEIO) cause = WIRELINK_CAUSE_DATA_NOT_ACKNOWLEDGED;
+  if (error == EBUSY) cause = WIRELINK_CAUSE_PORT_BUSY;
+  if (error == EOPNOTSUPP) cause = WIRELINK_CAUSE_NOT_SUPPORTED;  // refused before anything went out
+  bool oneAddress = true;
+  for (uint32_t n = 1; n < count; ++n) oneAddress = oneAddress && messages[n].address == messages[0].address;
+  NoteFailure(cause, error, "the kernel refused the transfer on " + path + ": " + std::strerror(error));
+  if (count == 1 || (oneAddress && cause == WIRELINK_CAUSE_ADDRESS_NOT_ACKNOWLEDGED)) {
+    NoteMessage(1, messages[0].address, Reads(messages[0]), messages[0].length, 0, 0);
+  } else {
+    NoteMessage(0, oneAddress ? messages[0].address : -1, false, 0, 0, 0);
+  }
+  return false;
+}
+
+bool I2cDevConnection::TransferCombined(const WirelinkMessage* messages, uint32_t count) {
+  std::vector<i2c_msg> list(count);
+  for (uint32_t n = 0; n < count; ++n) {
+    list[n].addr = messages[n].address;
+    list[n].flags = Reads(messages[n]) ? I2C_M_RD : 0;
+    list[n].len = static_cast<__u16>(messages[n].length);
+    list[n].buf = messages[n].data;
+  }
+  i2c_rdwr_ioctl_data transfer{list.data(), count};
+  const int done = system->Transfer(fd, transfer);
+  if (done == static_cast<int>(count)) return true;
+  if (done < 0) return TransferFailed(messages, count, errno);
+  // A driver that reports fewer messages than it was given: the rest did
+  // not happen, and the transfer is no success.
+  NoteFailure(
+      WIRELINK_CAUSE_KERNEL_REFUSED, 0,
+      "the kernel said it made " + std::to_string(done) + " of the " + std::to_string(count) + " messages on " + path);
+  if (static_cast<uint32_t>(done) < count) {
+    const WirelinkMessage& missed = messages[done];
+    NoteMessage(static_cast<uint32_t>(done) + 1, missed.address, Reads(missed), missed.length, 0, 0);
+  }
+  return false;
+}
+
+bool I2cDevConnection::TransferSmbus(const WirelinkMessage* messages, uint32_t count, bool& sent) {
+  const WirelinkMessage& first = messages[0];
+  const bool oneWrite = count == 1 && !Reads(first);
+  const bool oneRead = count == 1 && Reads(first);
+  // A register pointer and a read from there: one command byte, a repeated
+  // START, the bytes read.
+  const bool commandThenRead =
+      count == 2 && !Reads(first) && first.length == 1 && Reads(messages[1]) && messages[1].address == first.address;
+  const uint32_t readLength = commandThenRead ? messages[1].length : 0;
+  const auto offers = [this](unsigned long bits) { return (functionality & bits) == bits; };
+
+  i2c_smbus_data data{};
+  i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, nullptr};
+  unsigned long needed = 0;
+  const char* call = nullptr;
+  if (oneWrite && first.length == 0) {
+    needed = I2C_FUNC_SMBUS_QUICK;
+    call = "an SMBus quick write";
+  } else if (oneRead && first.length == 1) {
+    request = {I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &data};
+    needed = I2C_FUNC_SMBUS_READ_BYTE;
+    call = "an SMBus byte read";
+  } else if (oneWrite && first.length == 1) {
+    request = {I2C_SMBUS_WRITE, first.data[0], I2C_SMBUS_BYTE, nullptr};
+    needed = I2C_FUNC_SMBUS_WRITE_BYTE;
+    call = "an SMBus byte write";
+  } else if (oneWrite && first.length == 2 &&
+             (offers(I2C_FUNC_SMBUS_WRITE_BYTE_DATA) || !offers(I2C_FUNC_SMBUS_WRITE_I2C_BLOCK))) {
+    data.byte = first.data[1];
+    request = {I2C_SMBUS_WRITE, first.data[0], I2C_SMBUS_BYTE_DATA, &data};
+    needed = I2C_FUNC_SMBUS_WRITE_BYTE_DATA;
+    call = "an SMBus byte-data write";
+  } else if (oneWrite && first.length >= 2 && first.length <= 1 + I2C_SMBUS_BLOCK_MAX) {
+    data.block[0] = static_cast<__u8>(first.length - 1);
+    std::memcpy(data.block + 1, first.data + 1, first.length - 1);
+    request = {I2C_SMBUS_WRITE, first.data[0], I2C_SMBUS_I2C_BLOCK_DATA, &data};
+    needed = I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+    call = "an SMBus I2C-block write";
+  } else if (commandThenRead && readLength == 1 &&
+             (offers(I2C_FUNC_SMBUS_READ_BYTE_DATA) || !offers(I2C_FUNC_SMBUS_READ_I2C_BLOCK))) {
+    request = {I2C_SMBUS_READ, first.data[0], I2C_SMBUS_BYTE_DATA, &data};
+    needed = I2C_FUNC_SMBUS_READ_BYTE_DATA;
+    call = "an SMBus byte-data read";
+  } else if (commandThenRead && readLength >= 1 && readLength <= I2C_SMBUS_BLOCK_MAX) {
+    data.block[0] = static_cast<__u8>(readLength);
+    request = {I2C_SMBUS_READ, first.data[0], I2C_SMBUS_I2C_BLOCK_DATA, &data};
+    needed = I2C_FUNC_SMBUS_READ_I2C_BLOCK;
+    call = "an SMBus I2C-block read";
+  } else {
+    return NotSupported(messages, path + " offers SMBus only, and no SMBus call makes " + Shape(messages, count));
+  }
+  if (!offers(needed)) {
+    char bits[40];
+    std::snprintf(bits, sizeof bits, " (functionality 0x%08lX)", functionality);
+    return NotSupported(
+        messages, path + " offers SMBus only, and not " + call + ", which " + Shape(messages, count) + " needs" + bits);
+  }
+  if (!UseAddress(first.address)) {
+    NoteMessage(1, first.address, Reads(first), first.length, 0, 0);
+    return false;
+  }
+  sent = true;
+  if (system->Smbus(fd, request) != 0) return TransferFailed(messages, count, errno);
+  if (request.size == I2C_SMBUS_BYTE && oneRead) first.data[0] = data.byte;
+  if (request.size == I2C_SMBUS_BYTE_DATA && commandThenRead) messages[1].data[0] = data.byte;
+  if (request.size == I2C_SMBUS_I2C_BLOCK_DATA && commandThenRead) {
+    if (data.block[0] != readLength) {
+      NoteFailure(WIRELINK_CAUSE_KERNEL_REFUSED, 0,
+                  "the kernel gave " + std::to_string(data.block[0]) + " bytes instead of " +
+                      std::to_string(readLength) + " on " + path);
+      NoteMessage(2, first.address, true, readLength, 0, 0);
+      return false;
+    }
+    std::memcpy(messages[1].data, data.block + 1, readLength);
+  }
+  return true;
+}
+
+bool I2cDevConnection::Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs) {
+  bool sent = mode == Mode::kI2c;
+  const bool ok = mode == Mode::kI2c ? TransferCombined(messages, count) : TransferSmbus(messages, count, sent);
+  // The kernel keeps the bus-free time itself; the rest asked for follows
+  // whatever went out.
+  if (sent && pauseAfterStopUs > 0) pauseUs(pauseAfterStopUs);
   return ok;
 }
 

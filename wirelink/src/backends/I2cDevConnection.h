@@ -10,6 +10,11 @@
 // transaction of its own with its register address, each followed by the
 // 10 ms pause. The 7-bit address is the engine's address byte shifted right:
 // 0x68 + sub-address.
+//
+// A generic transfer is one I2C_RDWR with the adapter's plain I2C; with SMBus
+// only, the shapes the SMBus calls make (a quick write, a byte read or
+// write, a byte-data read or write, an I2C-block read or write), each where
+// the adapter offers it, and nothing else.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +39,11 @@ class I2cDevConnection : public BusConnection {
 
   enum class Mode { kI2c, kSmbusBlock };
   using PauseMs = std::function<void(uint32_t)>;
+  using PauseUs = std::function<void(uint32_t)>;
 
-  explicit I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pause = nullptr);
+  // pause takes the chip's calls' pauses, pauseUs the rest after a generic
+  // transfer (without one: pause in whole milliseconds, rounded up).
+  explicit I2cDevConnection(std::shared_ptr<I2cDevSystem> system, PauseMs pause = nullptr, PauseUs pauseUs = nullptr);
   I2cDevConnection(const I2cDevConnection&) = delete;
   I2cDevConnection& operator=(const I2cDevConnection&) = delete;
   ~I2cDevConnection() override;
@@ -50,8 +58,13 @@ class I2cDevConnection : public BusConnection {
                       int32_t user) override;
   bool ReadRegisters(int32_t sub, int32_t reg, uint32_t count, uint8_t* buffer, ProgressCallback callback,
                      int32_t user) override;
+  bool Transfer(const WirelinkMessage* messages, uint32_t count, uint32_t pauseAfterStopUs) override;
 
  private:
+  bool TransferCombined(const WirelinkMessage* messages, uint32_t count);
+  bool TransferSmbus(const WirelinkMessage* messages, uint32_t count, bool& sent);
+  bool TransferFailed(const WirelinkMessage* messages, uint32_t count, int error);
+  bool NotSupported(const WirelinkMessage* messages, const std::string& why);
   bool WriteGroup(uint16_t address, uint8_t reg, const uint8_t* data, uint32_t count);
   bool ReadCombined(uint16_t address, uint8_t reg, uint8_t* buffer, uint32_t count);
   bool ReadBlock(uint16_t address, uint8_t reg, uint8_t* buffer, uint32_t count);
@@ -61,6 +74,8 @@ class I2cDevConnection : public BusConnection {
 
   std::shared_ptr<I2cDevSystem> system;
   PauseMs pause;
+  PauseUs pauseUs;
+  std::string path;
   int fd = -1;
   Mode mode = Mode::kI2c;
   unsigned long functionality = 0;
