@@ -35,6 +35,7 @@ inline constexpr SimSetting kSimSettings[] = {
     {"WIRELINK_SIM_STATE", &WirelinkOptions::simState},
     {"WIRELINK_SIM_TRACE", &WirelinkOptions::simTrace},
     {"WIRELINK_SIM_TRACE_STEP_NS", &WirelinkOptions::simTraceStepNs},
+    {"WIRELINK_SIM_DEVICES", &WirelinkOptions::simDevices},
 };
 
 struct LinkOptions {
