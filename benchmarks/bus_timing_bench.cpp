@@ -11,6 +11,11 @@
 //   read70_ratio       wall time of a 70-byte ReadBuffer over its ideal time
 //   write56_ratio      wall time of a 56-byte SendBuffer over its ideal time
 //   ns_per_access      what the run cost beyond its ideal time, per port access
+//   scan_ms            wall time of a scan of the 112 addresses 0x08-0x77, one
+//                      address-only write each with no rest after its STOP
+//   scan_ratio         that time over the scan's wire time (its Delay() calls
+//                      times the half period); the scan's SCL phases are
+//                      checked against standard mode as the others are
 //
 // The ideal time of a transaction is its number of Delay() calls times the
 // half period plus its pauses after each STOP; what it costs beyond that is
@@ -76,6 +81,7 @@ const Cost kCheckAck{3, 0, 3 * kLineChange + 1};
 const Cost kGetByte{8 * 2, 0, (8 * 2 + 1) * kLineChange + 8};
 const Cost kSendAck{3, 0, 4 * kLineChange};
 const Cost kByteOut = kPutByte + kCheckAck;
+const Cost kStopWithoutRest{4, 0, 4 * kLineChange};
 
 Cost ReadCost(int count) {
   return kBusCheck + kStart + kByteOut * 2 + kStart + kByteOut + kGetByte * count + kSendAck * (count - 1) + kStop;
@@ -240,6 +246,44 @@ void BM_Write56(benchmark::State& state) {
   ReportAgainstIdeal(state, seconds, WriteCost(kRamBytes), "write56_ratio");
 }
 BENCHMARK(BM_Write56)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+constexpr int kScanFirst = 0x08;
+constexpr int kScanLast = 0x77;
+
+// Every address answers or not in the same steps: its START, the address
+// byte and its acknowledge, and the STOP, here without the rest after it.
+Cost ScanCost() { return (kBusCheck + kStart + kByteOut + kStopWithoutRest) * (kScanLast - kScanFirst + 1); }
+
+void BM_Scan112(benchmark::State& state) {
+  BusHandle bus = OpenBench(state);
+  if (bus == nullptr) return;
+  WirelinkTransferOptions options;
+  WirelinkTransferOptionsInit(&options);
+  options.pauseAfterStopUs = 0;
+  int present = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    present = 0;
+    seconds += SecondsOf([&] {
+      for (int address = kScanFirst; address <= kScanLast; ++address) {
+        const WirelinkMessage probe{static_cast<uint16_t>(address), 0, 0, nullptr};
+        if (WirelinkTransfer(bus, &probe, 1, &options, nullptr) == WIRELINK_SUCCESS) ++present;
+      }
+    });
+  }
+  UnInitialize(&bus);
+  if (present != 1) state.SkipWithError("the scan did not find the chip alone");
+  const double wallNs = seconds * 1e9 / static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = wallNs / 1e6;
+  state.counters["wire_ms"] = ScanCost().IdealNs() / 1e6;
+  state.counters["scan_ratio"] = wallNs / ScanCost().IdealNs();
+  const Figures figures = FiguresOf(g_tracePath);
+  state.counters["min_high_ns"] = figures.minHighNs;
+  state.counters["min_low_ns"] = figures.minLowNs;
+  state.counters["high_below_min"] = static_cast<double>(figures.highBelow);
+  state.counters["low_below_min"] = static_cast<double>(figures.lowBelow);
+}
+BENCHMARK(BM_Scan112)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- stress mode
 
