@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "wirelink.h"
+
 namespace chipops {
 
 // The addresses a transfer or a scan may reach, unforced and forced.
@@ -29,10 +31,10 @@ inline constexpr unsigned kI2cAddressFirst = 0x03;
 inline constexpr unsigned kI2cAddressLast = 0x77;
 inline constexpr unsigned kI2cAddressForcedLast = 0x7f;
 
-// The most bytes in one message and messages in one transfer, as the bus
-// library takes them.
-inline constexpr uint32_t kI2cMessageMaxLength = 8192;
-inline constexpr size_t kI2cMaxMessages = 42;
+// The most bytes in one message and messages in one transfer: the bus
+// library's limits.
+inline constexpr uint32_t kI2cMessageMaxLength = WIRELINK_MESSAGE_MAX_LENGTH;
+inline constexpr size_t kI2cMaxMessages = WIRELINK_TRANSFER_MAX_MESSAGES;
 
 struct I2cMessage {
   unsigned address = 0;
