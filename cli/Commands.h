@@ -28,6 +28,8 @@ int RunPorts(const CommonOptions& options, const Arguments& args);
 int RunBuses(const CommonOptions& options, const Arguments& args);
 int RunRead(const CommonOptions& options, const Arguments& args);
 int RunWrite(const CommonOptions& options, const Arguments& args);
+int RunScan(const CommonOptions& options, const Arguments& args);
+int RunTransfer(const CommonOptions& options, const Arguments& args);
 
 extern const char kDetectHelp[];
 extern const char kDumpHelp[];
@@ -40,6 +42,8 @@ extern const char kPortsHelp[];
 extern const char kBusesHelp[];
 extern const char kReadHelp[];
 extern const char kWriteHelp[];
+extern const char kScanHelp[];
+extern const char kTransferHelp[];
 
 // The common options' part of every help text, with the defaults and
 // ranges filled in.
@@ -49,7 +53,11 @@ void PrintCommonHelp(std::FILE* to);
 // header: @SUBS@ (the sub-addresses), @ADDRESSES@ (their bus addresses),
 // @REGISTERS@, @LAST_REGISTER@, @COUNTS@ (how many registers one read may
 // take), @WRITABLE@ (the registers below the read-only ones), @READ_ONLY@,
-// @RAM@ and @RAM_SIZE@. No text spells a range of its own.
+// @RAM@ and @RAM_SIZE@; and from the operations' rules of raw I2C:
+// @I2C_ADDRESSES@ (those a scan or transfer reaches), @I2C_FORCED@ (the
+// reserved ones -f adds), @MESSAGE_LENGTH@ and @MESSAGES@ (the most bytes in
+// a message and messages in a transfer), @QUICK_PROBES@ and
+// @READ_PROBES@ (where a scan makes which probe). No text spells a range of its own.
 std::string WithRanges(const char* text);
 
 // Prints a command's help (its text, then the common options) on stdout.

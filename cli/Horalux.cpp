@@ -12,10 +12,12 @@
 #include <utility>
 
 #include "Backends.h"
+#include "BusScan.h"
 #include "Commands.h"
 #include "Descriptors.h"
 #include "HoraluxHardware.h"
 #include "I2cBuses.h"
+#include "I2cMessages.h"
 
 namespace horalux {
 namespace {
@@ -36,6 +38,9 @@ const Command kCommands[] = {
     {"selftest", "check the port, the bus lines and the device", kSelftestHelp, RunSelftest},
     {"ports", "list the parallel ports this machine has, with their bases for --port", kPortsHelp, RunPorts},
     {"buses", "list the I2C buses this machine has, with their numbers for --bus", kBusesHelp, RunBuses},
+    {"scan", "which addresses of the bus answer, any device: scan [-y]", kScanHelp, RunScan},
+    {"transfer", "raw I2C messages to any device in one transfer: transfer MESSAGE... [-y]", kTransferHelp,
+     RunTransfer},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -146,6 +151,12 @@ std::string WithRanges(const char* text) {
   const auto range = [](unsigned first, unsigned last) { return std::to_string(first) + "-" + std::to_string(last); };
   char addresses[16];
   std::snprintf(addresses, sizeof addresses, "0x%02X-0x%02X", BusAddress(0), BusAddress(HORALUX_SUB_ADDRESS_LAST));
+  char i2cAddresses[16];
+  std::snprintf(i2cAddresses, sizeof i2cAddresses, "0x%02x-0x%02x", chipops::kI2cAddressFirst,
+                chipops::kI2cAddressLast);
+  char i2cForced[40];
+  std::snprintf(i2cForced, sizeof i2cForced, "0x00-0x%02x and 0x%02x-0x%02x", chipops::kI2cAddressFirst - 1,
+                chipops::kI2cAddressLast + 1, chipops::kI2cAddressForcedLast);
   const std::pair<const char*, std::string> fills[] = {
       {"@SUBS@", range(0, HORALUX_SUB_ADDRESS_LAST)},
       {"@ADDRESSES@", addresses},
@@ -156,6 +167,12 @@ std::string WithRanges(const char* text) {
       {"@READ_ONLY@", range(HORALUX_READ_ONLY_FIRST, HORALUX_REGISTER_COUNT - 1)},
       {"@RAM@", range(HORALUX_RAM_FIRST, HORALUX_RAM_LAST)},
       {"@RAM_SIZE@", std::to_string(HORALUX_RAM_SIZE)},
+      {"@I2C_ADDRESSES@", i2cAddresses},
+      {"@I2C_FORCED@", i2cForced},
+      {"@MESSAGE_LENGTH@", std::to_string(chipops::kI2cMessageMaxLength)},
+      {"@MESSAGES@", std::to_string(chipops::kI2cMaxMessages)},
+      {"@QUICK_PROBES@", chipops::ScanPlan{}.Ranges(chipops::ProbeKind::kQuickWrite)},
+      {"@READ_PROBES@", chipops::ScanPlan{}.Ranges(chipops::ProbeKind::kReadByte)},
   };
   std::string filled = text;
   for (const auto& [token, value] : fills) {

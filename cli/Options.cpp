@@ -174,17 +174,21 @@ bool TakeValue(const Arguments& args, size_t& index, const std::string& name, st
 }
 
 int ConfirmWrite(const std::string& statement, bool assumeYes) {
+  return Confirm(statement, assumeYes, "write", "nothing written");
+}
+
+int Confirm(const std::string& statement, bool assumeYes, const char* verb, const char* undone) {
   if (assumeYes) return kExitOk;
   std::fprintf(stderr, "%s\n", chipops::ShownText(statement).c_str());
   if (!isatty(STDIN_FILENO)) {
-    return Fail(kExitUsage, "standard input is not a terminal, so I cannot ask; give -y to write without asking");
+    return Fail(kExitUsage, "standard input is not a terminal, so I cannot ask; give -y to %s without asking", verb);
   }
   std::fputs("Continue? [y/N] ", stderr);
   std::fflush(stderr);
   char answer[16] = {};
   if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
       (std::strcmp(answer, "y\n") != 0 && std::strcmp(answer, "Y\n") != 0 && std::strcmp(answer, "yes\n") != 0)) {
-    return Fail(kExitUsage, "not confirmed; nothing written");
+    return Fail(kExitUsage, "not confirmed; %s", undone);
   }
   return kExitOk;
 }

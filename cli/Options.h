@@ -90,6 +90,9 @@ bool IsOption(const std::string& arg, const std::string& name);
 // terminal, unless assumeYes. Returns kExitOk to go ahead; otherwise the
 // refusal has been reported and the code to exit with is returned.
 int ConfirmWrite(const std::string& statement, bool assumeYes);
+// The same for any action that can disturb a device: verb ("scan") names it
+// in the hint at -y, undone ("nothing probed") says what a refusal leaves.
+int Confirm(const std::string& statement, bool assumeYes, const char* verb, const char* undone);
 
 // "port 0x378", or "I2C bus 1" with --bus
 std::string BusText(const CommonOptions& options);

@@ -142,6 +142,23 @@ const char kNoAnswer[] =
     "^Error: reading registers 0-69 failed: no answer from the device at 0xD0 on port 0x378 after 2 "
     "attempts: " NO_ACK_TEXT "\n$";
 
+// scan's table of the chip alone at 0x68, and of chips at 0x68 and 0x6b
+// beside an EEPROM at 0x50.
+#define SCAN_HEADER \
+  "^     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n00:          -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+#define SCAN_SILENT_ROW " -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+const char kScanChipAlone[] = SCAN_HEADER "10:" SCAN_SILENT_ROW "20:" SCAN_SILENT_ROW "30:" SCAN_SILENT_ROW
+                                          "40:" SCAN_SILENT_ROW "50:" SCAN_SILENT_ROW
+                                          "60: -- -- -- -- -- -- -- -- 68 -- -- -- -- -- -- --\n"
+                                          "70: -- -- -- -- -- -- -- --\n$";
+const char kScanThree[] =
+    SCAN_HEADER "10:" SCAN_SILENT_ROW "20:" SCAN_SILENT_ROW "30:" SCAN_SILENT_ROW "40:" SCAN_SILENT_ROW
+                "50: 50 -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+                "60: -- -- -- -- -- -- -- -- 68 -- -- 6b -- -- -- --\n"
+                "70: -- -- -- -- -- -- -- --\n$";
+// Any number of absent addresses in scan's JSON.
+#define ABSENT "(\\{\"address\":[0-9]+,\"state\":\"absent\"\\},)*"
+
 std::vector<Case> Cases() {
   return {
       {"help_lists_every_command_and_option",
@@ -853,6 +870,112 @@ std::vector<Case> Cases() {
             "^Error: the samples could not be kept: cannot write 'fifo': no one is reading it\n$"},
        }},
 
+      // Every address of the bus, as i2cdetect shows it: the chip alone, then
+      // two chips and an EEPROM.
+      {"scan_shows_every_device_on_the_bus",
+       {},
+       {
+           {"horalux scan -y", 0, kScanChipAlone, kNone},
+           {"WIRELINK_SIM_SUBADDRESS=0,3 WIRELINK_SIM_DEVICES=eeprom@0x50 horalux scan --yes", 0, kScanThree, kNone},
+           {"WIRELINK_SIM_SUBADDRESS=0,3 WIRELINK_SIM_DEVICES=eeprom@0x50 horalux scan -y --json", 0,
+            "^\\{\"port\":\"378\",\"addresses\":\\[\\{\"address\":3,\"state\":\"absent\"\\}," ABSENT
+            "\\{\"address\":80,"
+            "\"state\":\"present\"\\}," ABSENT "\\{\"address\":104,\"state\":\"present\"\\}," ABSENT
+            "\\{\"address\":107,\"state\":\"present\"\\}," ABSENT "\\{\"address\":119,\"state\":\"absent\"\\}\\]\\}\n$",
+            kNone},
+           {"horalux scan -y --first 0x68 --last 104", 0,
+            "^     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n00:\n10:\n20:\n30:\n40:\n50:\n"
+            "60:                         68\n70:\n$",
+            kNone},
+           {"horalux scan -y --first 0x60 --last 0x69 --read --json", 0,
+            "^\\{\"port\":\"378\",\"addresses\":\\[(\\{\"address\":(9[6-9]|10[0-3]),\"state\":\"absent\"\\},){8}"
+            "\\{\"address\":104,\"state\":\"present\"\\},\\{\"address\":105,\"state\":\"absent\"\\}\\]\\}\n$",
+            kNone},
+           // Without -y it says which probes it will make, and asks only a terminal.
+           {"horalux scan", 1, kNone,
+            "^I will probe the addresses 0x03-0x77 on port 0x378 with quick writes \\(the address alone\\) at "
+            "0x03-0x2f, 0x38-0x4f, 0x60-0x77 and one-byte reads at 0x30-0x37, 0x50-0x5f\\. A device that does not "
+            "expect a probe may misbehave\\.\nError: standard input is not a terminal, so I cannot ask; give -y to "
+            "scan without asking\n$"},
+           {"horalux scan --quick --first 0x50 --last 0x5f", 1, kNone,
+            "^I will probe the addresses 0x50-0x5f on port 0x378 with quick writes \\(the address alone\\) at "
+            "0x50-0x5f\\."},
+       }},
+
+      {"scan_of_a_held_bus_is_an_error_not_silence",
+       {},
+       {
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux scan -y", 2, kNone,
+            "^Error: scanning port 0x378 failed at 0x03: SDA stayed low through nine clearing clocks: [^\n]*"
+            "\\(code -1\\)\n$"},
+           {"WIRELINK_SIM_FAULT=stuck-sda horalux scan -y --json", 2,
+            "^\\{\"error\":\"scanning port 0x378 failed at 0x03: SDA stayed low[^\n]*\",\"cause\":\"bus-held-low\"",
+            "^Error: scanning port 0x378 failed"},
+       }},
+
+      {"scan_rejects_bad_arguments",
+       {},
+       {
+           {"horalux scan -y --read --quick", 1, kNone, "^Error: give at most one of --read and --quick\n$"},
+           {"horalux scan -y --first 0x02", 1, kNone,
+            "^Error: --first must be an address 0x03-0x77 \\(decimal or 0x-hexadecimal\\), not '0x02'\n$"},
+           {"horalux scan -y --last=0x78", 1, kNone, "^Error: --last must be an address 0x03-0x77"},
+           {"horalux scan -y --first 0x50 --last 0x40", 1, kNone, "^Error: --first 0x50 lies after --last 0x40\n$"},
+           {"horalux scan -y --first", 1, kNone, "^Error: --first needs an address 0x03-0x77\n$"},
+           {"horalux scan -y --all", 1, kNone, "^Error: scan: unknown argument '--all'"},
+           {"horalux scan --help", 0, "^Usage: horalux scan \\[--first ADDR\\][\\s\\S]*--backend NAME", kNone},
+           {"test ! -e state", 0, kAny, kAny},
+       }},
+
+      // Raw messages at the EEPROM and at both chips, written, then read back
+      // through a repeated START.
+      {"transfer_writes_and_reads_any_device",
+       {},
+       {
+           {"export WIRELINK_SIM_SUBADDRESS=0,3 WIRELINK_SIM_DEVICES=eeprom@0x50 && "
+            "horalux transfer -y w3@0x50 0x10 0xaa 0xbb && horalux transfer -y w1@0x50 0x10 r2",
+            0, "^0xaa 0xbb\n$", kNone},
+           {"WIRELINK_SIM_DEVICES=eeprom@0x50 horalux transfer --yes w1@0x50 16 r1 r1", 0, "^0xaa\n0xbb\n$", kNone},
+           {"WIRELINK_SIM_DEVICES=eeprom@0x50 horalux transfer -y --json w1@0x50 0x10 r2", 0,
+            "^\\{\"port\":\"378\",\"messages\":\\[\\{\"address\":80,\"write\":\\[16\\]\\},"
+            "\\{\"address\":80,\"read\":\\[170,187\\]\\}\\]\\}\n$",
+            kNone},
+           {"export WIRELINK_SIM_DEVICES=eeprom@0x50 && horalux transfer -y w5@0x50 0x20 0xfe+ && "
+            "horalux transfer -y w4@0x50 0x24 7= && horalux transfer -y w1@0x50 0x20 r7",
+            0, "^0xfe 0xff 0x00 0x01 0x07 0x07 0x07\n$", kNone},
+           {"horalux transfer -y w2@0x68 8 0x5a && horalux transfer -y w1@0x68 8 r1 && horalux get 8", 0,
+            "^0x5a\n0x5A\n$", kNone},
+           {"WIRELINK_SIM_SUBADDRESS=0,3 horalux transfer -y w2@0x6b 8 0x33 w1@0x68 8 r1 w1@0x6b 8 r1", 0,
+            "^0x5a\n0x33\n$", kNone},
+           {"horalux transfer -y w1@0x68 0 r1@0x51", 2, kNone,
+            "^Error: the transfer on port 0x378 failed at 'r1@0x51': [^\n]*0x51[^\n]*\\(code -1\\)\n$"},
+           {"horalux transfer -y --json r1@0x51", 2,
+            "^\\{\"error\":\"the transfer on port 0x378 failed at 'r1@0x51': [^\n]*\",\"cause\":"
+            "\"address-not-acknowledged\"",
+            "^Error: the transfer"},
+           {"horalux transfer -y -f w0@0x78", 2, kNone, "^Error: the transfer on port 0x378 failed at 'w0@0x78': "},
+       }},
+
+      {"transfer_of_a_bad_list_sends_nothing",
+       {},
+       {
+           {"horalux transfer -y w3@0x50 1 2", 1, kNone,
+            "^Error: message 1: 'w3@0x50 1 2' has 2 bytes, not 3 \\(see horalux transfer --help\\)\n$"},
+           {"horalux transfer -y w1@0x50 0 r1@0x78", 1, kNone,
+            "^Error: message 2: 'r1@0x78' is at an address out of range \\(0x03-0x77; -f allows 0x00-0x7f\\) "
+            "\\(see horalux transfer --help\\)\n$"},
+           {"horalux transfer -y --json w1@0x50 0 r0", 1, kNone,
+            "^Error: message 2: 'r0' has length 0: a read takes 1-8192 bytes"},
+           {"horalux transfer -y r2", 1, kNone, "^Error: message 1: 'r2' has no address"},
+           {"horalux transfer -y", 1, kNone, "^Error: no messages given"},
+           {"horalux transfer -y --verify r1@0x50", 1, kNone, "^Error: transfer: unknown argument '--verify'"},
+           {"horalux transfer w2@0x50 0x00 0x01 r3", 1, kNone,
+            "^I will send one transfer on port 0x378: write 0x00 0x01 to 0x50, then read 3 bytes from 0x50\\.\n"
+            "Error: standard input is not a terminal, so I cannot ask; give -y to send without asking\n$"},
+           {"horalux transfer -h", 0, "^Usage: horalux transfer \\[-f\\] \\[-y\\][\\s\\S]*--backend NAME", kNone},
+           {"test ! -e state", 0, kAny, kAny},
+       }},
+
       {"port_or_library_cannot_be_opened",
        {},
        {
@@ -932,7 +1055,7 @@ TEST_P(CommandTable, Run) {
     const std::string script = "cd '" + dir.string() + "' && export PATH='" + binDir +
                                "':\"$PATH\" WIRELINK_BACKEND=sim WIRELINK_SIM_STATE=state && "
                                "unset WIRELINK_SIM_FAULT WIRELINK_SIM_SUBADDRESS WIRELINK_SIM_PORT WIRELINK_SIM_PPM "
-                               "WIRELINK_SIM_TRACE WIRELINK_DEBUG && (" +
+                               "WIRELINK_SIM_TRACE WIRELINK_SIM_DEVICES WIRELINK_DEBUG && (" +
                                step.command + ") >stdout 2>stderr </dev/null";
     const int status = std::system(script.c_str());
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
