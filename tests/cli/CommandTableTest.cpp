@@ -943,6 +943,9 @@ std::vector<Case> Cases() {
            {"export WIRELINK_SIM_DEVICES=eeprom@0x50 && horalux transfer -y w5@0x50 0x20 0xfe+ && "
             "horalux transfer -y w4@0x50 0x24 7= && horalux transfer -y w1@0x50 0x20 r7",
             0, "^0xfe 0xff 0x00 0x01 0x07 0x07 0x07\n$", kNone},
+           {"export WIRELINK_SIM_DEVICES=eeprom@0x50 && horalux transfer -y w9@0x50 0x00 0p && "
+            "horalux transfer -y w1@0x50 0 r8",
+            0, "^0x00 0x11 0x66 0x0f 0x5c 0xdd 0x62 0xfb\n$", kNone},
            {"horalux transfer -y w2@0x68 8 0x5a && horalux transfer -y w1@0x68 8 r1 && horalux get 8", 0,
             "^0x5a\n0x5A\n$", kNone},
            {"WIRELINK_SIM_SUBADDRESS=0,3 horalux transfer -y w2@0x6b 8 0x33 w1@0x68 8 r1 w1@0x6b 8 r1", 0,
