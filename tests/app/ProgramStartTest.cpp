@@ -68,7 +68,14 @@ void TestProgramStart::fileSizeLimitFailsTheSaveWithoutKillingTheProgram() {
   const QString program = CopyProgram(folder);
   QVERIFY(!program.isEmpty());
   QProcess process;
-  process.setProcessEnvironment(Offscreen());
+  QProcessEnvironment environment = Offscreen();
+  // When libpng gives up on a failed write, Qt's PNG writer leaves its row
+  // buffer behind; under the leak checker that would end the program with an
+  // abort rather than with the exit this test is about.
+  const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+  process.setProcessEnvironment(environment);
   process.setChildProcessModifier([] {
     // Room for the settings file, not for a picture of the window.
     const rlimit limit{2048, 2048};
