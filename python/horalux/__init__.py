@@ -7,7 +7,10 @@
 Every call goes through the wirelink library and the chip's shared
 operations: the read retries, the register-by-register clock writes with
 their checks and read-back, the dump record of ``horalux dump --json``.
-Failures raise horalux.Error; BusError and PortError are OSErrors too, with
+chip.bus reaches every device on the chip's bus: raw transfers of
+horalux.Write and horalux.Read messages, and a scan for the addresses that
+answer (horalux.scan() opens, scans and closes). Failures raise
+horalux.Error; BusError and PortError are OSErrors too, with
 the errno of the kernel's I2C drivers and the library's cause, and
 ChipDataError says the chip holds what is not a time and date. Arguments of
 the wrong type raise TypeError, arguments out of range ValueError, both
@@ -23,24 +26,29 @@ import datetime
 import json
 import operator
 from types import TracebackType
-from typing import Any, Callable, Dict, List, Mapping, Optional, Type, Union
+from typing import Any, Callable, Dict, Iterable, List, Mapping, Optional, Tuple, Type, Union
 
 from . import _horalux
 from ._errors import BusError, ChipDataError, Error, PortError
 
 __all__ = [
     "Bus",
+    "BusAccess",
     "BusError",
     "Chip",
     "ChipDataError",
     "Drift",
     "Error",
+    "Message",
     "Port",
     "PortError",
     "RAM_SIZE",
+    "Read",
+    "Write",
     "buses",
     "open",
     "ports",
+    "scan",
     "__version__",
 ]
 
@@ -88,19 +96,29 @@ _UINT_LAST = 2**32 - 1
 BytesLike = Union[bytes, bytearray, memoryview]
 
 
+def _index(value: object, name: str) -> int:
+    """value as an int, TypeError when it is none (a bool, a float, a str)."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool")
+    try:
+        return operator.index(value)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
+
+
 def _integer(value: object, name: str, first: int = -_INT_LAST - 1, last: int = _INT_LAST) -> int:
     """value as an int, TypeError when it is none (a bool, a float, a str).
 
     A value past first..last comes out as first or last: past every range the
     module checks, so it is refused there with the range in the message.
     """
-    if isinstance(value, bool):
-        raise TypeError(f"{name} must be an int, not bool")
-    try:
-        number = operator.index(value)  # type: ignore[arg-type]
-    except TypeError:
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}") from None
-    return min(max(number, first), last)
+    return min(max(_index(value, name), first), last)
+
+
+def _flag(value: object, name: str) -> bool:
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be a bool, not {type(value).__name__}")
+    return value
 
 
 def _text(value: object, name: str) -> str:
@@ -120,6 +138,37 @@ def _data(value: object) -> bytes:
     if view.itemsize != 1 or not view.c_contiguous:
         raise TypeError("data must be a memoryview of one-byte items in one contiguous piece")
     return view.tobytes()
+
+
+@dataclasses.dataclass(frozen=True, init=False)
+class Write:
+    """A message of Bus.transfer() that writes data to the device at address.
+
+    data is bytes, bytearray or a memoryview of bytes (kept as bytes), 0-8192
+    of them; none sends the address alone.
+    """
+
+    address: int
+    data: bytes
+
+    def __init__(self, address: int, data: BytesLike = b"") -> None:
+        object.__setattr__(self, "address", _index(address, "address"))
+        object.__setattr__(self, "data", _data(data))
+
+
+@dataclasses.dataclass(frozen=True)
+class Read:
+    """A message of Bus.transfer() that reads length bytes (1-8192) from the device at address."""
+
+    address: int
+    length: int
+
+    def __post_init__(self) -> None:
+        _index(self.address, "address")
+        _index(self.length, "length")
+
+
+Message = Union[Write, Read]
 
 
 def ports(backend: Optional[str] = None) -> List[Port]:
@@ -189,6 +238,82 @@ def open(  # noqa: A001 - shadows the built-in on purpose: horalux.open()
     )
 
 
+def scan(
+    *,
+    port: Optional[int] = None,
+    backend: Optional[str] = None,
+    bus: Union[int, str, None] = None,
+    bench: Optional[Mapping[str, Union[str, int]]] = None,
+    first: int = 0x03,
+    last: int = 0x77,
+    mode: str = "auto",
+    force: bool = False,
+) -> List[int]:
+    """Opens the port or bus as open() does, scans it as BusAccess.scan() does, and closes it."""
+    with open(port=port, backend=backend, bus=bus, bench=bench) as chip:
+        return chip.bus.scan(first, last, mode, force=force)
+
+
+class BusAccess:
+    """Every device on the bus of an open chip: the chip's connection, taking turns with its calls.
+
+        with horalux.open(backend="sim", bench={"devices": "eeprom@0x50"}) as chip:
+            print([hex(address) for address in chip.bus.scan()])
+            chip.bus.transfer([horalux.Write(0x50, b"\x10\x01\x02")])
+            data, = chip.bus.transfer([horalux.Write(0x50, b"\x10"), horalux.Read(0x50, 2)])
+    """
+
+    def __init__(self, connection: _horalux.Connection) -> None:
+        self._connection = connection
+
+    def __repr__(self) -> str:
+        return f"<horalux.BusAccess on {self._connection.place}>"
+
+    def transfer(self, messages: Iterable[Message], force: bool = False) -> List[bytes]:
+        """Sends the messages as one transfer (repeated STARTs, one STOP, then 10 ms); returns each Read's bytes.
+
+        1-42 messages, at addresses 0x03-0x77 (0x00-0x7F with force=True),
+        are checked before anything is sent: TypeError for what is no Write or
+        Read, ValueError for what is out of range. A failure raises BusError,
+        whose message attribute is the number (from 1) of the message at
+        fault, address its device's, written the bytes of that message the
+        device took; cause "not-supported" means an SMBus-only adapter cannot
+        make this list, and nothing was sent.
+        """
+        wrong = f"messages must be a sequence of horalux.Write and horalux.Read, not {type(messages).__name__}"
+        if isinstance(messages, (Write, Read, str, bytes, bytearray, memoryview)):
+            raise TypeError(wrong)
+        try:
+            items = list(messages)
+        except TypeError:
+            raise TypeError(wrong) from None
+        made: List[Tuple[int, bool, int, bytes]] = []
+        for number, item in enumerate(items, 1):
+            if isinstance(item, Write):
+                made.append((_integer(item.address, "address"), False, 0, _data(item.data)))
+            elif isinstance(item, Read):
+                made.append((_integer(item.address, "address"), True, _integer(item.length, "length"), b""))
+            else:
+                kind = type(item).__name__
+                raise TypeError(f"message {number} must be a horalux.Write or a horalux.Read, not {kind}")
+        return self._connection.transfer(made, _flag(force, "force"))
+
+    def scan(self, first: int = 0x03, last: int = 0x77, mode: str = "auto", force: bool = False) -> List[int]:
+        """The addresses from first to last where a device acknowledged, in order, as ``horalux scan`` finds them.
+
+        Each address gets one probe: mode "auto" reads one byte at 0x30-0x37
+        and 0x50-0x5F (where a write may mean something to an EEPROM) and
+        writes the address alone elsewhere; "read" and "quick" use one kind
+        for all. Addresses are 0x03-0x77, 0x00-0x7F with force=True.
+        Addresses a kernel driver holds (i2c-dev) are not probed and not
+        listed. A failure that is no answer, such as a held bus, raises
+        BusError rather than return an empty list.
+        """
+        return self._connection.scan(
+            _integer(first, "first"), _integer(last, "last"), _text(mode, "mode"), _flag(force, "force")
+        )
+
+
 def _datetime(fields: Any) -> datetime.datetime:
     year, month, day, hour, minute, second, _hours12, _pm, valid, text, problem = fields
     if not valid:
@@ -201,6 +326,7 @@ class Chip:
 
     def __init__(self, connection: _horalux.Connection) -> None:
         self._connection = connection
+        self._bus = BusAccess(connection)
 
     def __enter__(self) -> Chip:
         return self
@@ -220,6 +346,11 @@ class Chip:
     def close(self) -> None:
         """Closes the connection; closing again does nothing. A closed chip raises Error."""
         self._connection.close()
+
+    @property
+    def bus(self) -> BusAccess:
+        """The whole bus the chip sits on: transfers to any device, and scans."""
+        return self._bus
 
     @property
     def closed(self) -> bool:

@@ -30,29 +30,38 @@ class BusError(_SystemFailure):
 
     cause is the library's name for why: "address-not-acknowledged" (errno
     ENXIO: no device answers), "data-not-acknowledged" (EIO: the device
-    refused a byte), "bus-held-low" (ETIMEDOUT), "port-request-failed",
-    "state-not-saved" and the rest of the library's list; None when the bus
-    worked but the chip read back otherwise than written (errno EIO).
-    register is the register whose byte failed, None when the failure came
-    before any (an address nobody acknowledged, a held bus); written is how
-    many bytes of a write the chip took before it failed; code is the
-    library's result code (-1, or 0 when the chip read back otherwise).
+    refused a byte), "bus-held-low" (ETIMEDOUT), "not-supported"
+    (EOPNOTSUPP: an SMBus-only adapter cannot make the transfer; nothing was
+    sent), "port-request-failed", "state-not-saved" and the rest of the
+    library's list; None when the bus worked but the chip read back otherwise
+    than written (errno EIO). register is the register whose byte failed,
+    None when the failure came before any (an address nobody acknowledged, a
+    held bus); address the device's 7-bit address, None when no transfer was
+    made; message, for Bus.transfer(), the 1-based number of the message that
+    failed, None elsewhere or when the kernel's driver does not say; written
+    is how many bytes of a write (of that message, for a transfer) the device
+    took before it failed; code is the library's result code (-1, or 0 when
+    the chip read back otherwise).
     """
 
     def __init__(
         self,
-        message: str,
+        text: str,
         code: int,
         written: int = 0,
         cause: Optional[str] = None,
         errno: int = EIO,
         register: Optional[int] = None,
+        address: Optional[int] = None,
+        message: Optional[int] = None,
     ) -> None:
-        super().__init__(message, errno)
+        super().__init__(text, errno)
         self.code = code
         self.written = written
         self.cause = cause
         self.register = register
+        self.address = address
+        self.message = message
 
 
 class PortError(_SystemFailure):

@@ -11,6 +11,7 @@
 #include "ClockWrite.h"
 #include "Failures.h"
 #include "HoraluxHardware.h"
+#include "I2cMessages.h"
 #include "OpenFailure.h"
 #include "Probe.h"
 #include "wirelink_results.h"
@@ -68,6 +69,16 @@ std::string ClockProblem(const std::vector<uint8_t>& data, const udevice::ClockR
            std::to_string(record.Year + 2000) + " has " + std::to_string(days) + " days";
   }
   return std::string();
+}
+
+// Throws ArgumentFailure unless address is one a transfer or a scan may
+// reach: 0x03-0x77, and the reserved ones too when forced. what names it.
+void CheckAddress(int address, bool force, const std::string& what) {
+  const int first = force ? 0 : static_cast<int>(chipops::kI2cAddressFirst);
+  const int last = static_cast<int>(force ? chipops::kI2cAddressForcedLast : chipops::kI2cAddressLast);
+  if (address >= first && address <= last) return;
+  throw ArgumentFailure(what + " must be a 7-bit address " + Hex2(first) + "-" + Hex2(last) +
+                        (force ? "" : " (the reserved 0x00-0x02 and 0x78-0x7F only with force=True)"));
 }
 
 }  // namespace
@@ -297,6 +308,87 @@ std::vector<int> Connection::Detect() {
     if (probe.Answers(sub)) answering.push_back(sub);
   }
   return answering;
+}
+
+std::vector<std::vector<uint8_t>> Connection::Transfer(std::vector<TransferMessage> messages, bool force) {
+  if (messages.empty() || messages.size() > chipops::kI2cMaxMessages) {
+    throw ArgumentFailure("a transfer holds 1-" + std::to_string(chipops::kI2cMaxMessages) + " messages, not " +
+                          std::to_string(messages.size()));
+  }
+  const uint32_t longest = chipops::kI2cMessageMaxLength;
+  size_t reads = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const TransferMessage& message = messages[i];
+    const std::string which = "message " + std::to_string(i + 1);
+    CheckAddress(message.address, force, which + ": the address");
+    if (message.read && (message.length < 1 || static_cast<uint32_t>(message.length) > longest)) {
+      throw ArgumentFailure(which + ": a read's length must be 1-" + std::to_string(longest) + " bytes");
+    }
+    if (!message.read && message.data.size() > longest) {
+      throw ArgumentFailure(which + ": a write holds 0-" + std::to_string(longest) + " bytes, not " +
+                            std::to_string(message.data.size()));
+    }
+    if (message.read) ++reads;
+  }
+  std::vector<std::vector<uint8_t>> received;
+  received.reserve(reads);
+  std::vector<WirelinkMessage> sent;
+  for (TransferMessage& message : messages) {
+    WirelinkMessage wire{};
+    wire.address = static_cast<uint16_t>(message.address);
+    if (message.read) {
+      received.emplace_back(static_cast<size_t>(message.length));
+      wire.flags = WIRELINK_MESSAGE_READ;
+      wire.length = static_cast<uint32_t>(message.length);
+      wire.data = received.back().data();
+    } else {
+      wire.length = static_cast<uint32_t>(message.data.size());
+      wire.data = message.data.data();
+    }
+    sent.push_back(wire);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  CheckOpen();
+  WirelinkFailure failure = chipops::NoFailure();
+  const int32_t result = WirelinkTransfer(handle_, sent.data(), static_cast<uint32_t>(sent.size()), nullptr, &failure);
+  if (result != WIRELINK_SUCCESS) {
+    throw BusFailure("the transfer failed on " + PlaceText() + ": " + chipops::FailureSentence(failure), result,
+                     failure, static_cast<int>(failure.written));
+  }
+  return received;
+}
+
+std::vector<int> Connection::Scan(int first, int last, chipops::ProbeChoice choice, bool force) {
+  CheckAddress(first, force, "first");
+  CheckAddress(last, force, "last");
+  if (first > last) throw ArgumentFailure("first must not be above last");
+  chipops::ScanPlan plan;
+  plan.first = static_cast<unsigned>(first);
+  plan.last = static_cast<unsigned>(last);
+  plan.choice = choice;
+  std::lock_guard<std::mutex> lock(mutex_);
+  CheckOpen();
+  // A probe waits only the bus-free time after its STOP: it changed nothing
+  // that a device needs time to store.
+  WirelinkTransferOptions options;
+  WirelinkTransferOptionsInit(&options);
+  options.pauseAfterStopUs = 0;
+  const auto probe = [this, &options](unsigned address, chipops::ProbeKind kind, WirelinkFailure& failure) {
+    uint8_t byte = 0;
+    const WirelinkMessage message = chipops::ProbeMessage(address, kind, &byte);
+    return WirelinkTransfer(handle_, &message, 1, &options, &failure);
+  };
+  const chipops::ScanResult scanned = chipops::ScanAddresses(plan, probe);
+  if (scanned.stopped) {
+    throw BusFailure("scanning the bus stopped at address " + Hex2(static_cast<int>(scanned.stoppedAt)) + " on " +
+                         PlaceText() + ": " + chipops::FailureSentence(scanned.failure),
+                     scanned.failure.result, scanned.failure);
+  }
+  std::vector<int> present;
+  for (const chipops::ScanEntry& entry : scanned.entries) {
+    if (entry.state == chipops::AddressState::kPresent) present.push_back(static_cast<int>(entry.address));
+  }
+  return present;
 }
 
 }  // namespace horaluxpy

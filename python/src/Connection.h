@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BusScan.h"
 #include "ChipLink.h"
 #include "ClockRules.h"
 #include "EntryPoints.h"
@@ -37,6 +38,15 @@ struct OpenOptions {
 // Throws ArgumentFailure for a sub-address, port base, retry count, delay or
 // bench setting out of range.
 void CheckOptions(const OpenOptions& options);
+
+// One message of a transfer as the Python call gives it: a write of data,
+// or a read of length bytes, at a 7-bit address.
+struct TransferMessage {
+  int address = 0;
+  bool read = false;
+  int length = 0;
+  std::vector<uint8_t> data;
+};
 
 // What the library is to open: the call's choices, completed from the
 // variables. Throws ArgumentFailure as CheckOptions does, and for choices
@@ -85,6 +95,18 @@ class Connection : private chipops::LinkSettings {
 
   // Which sub-addresses 0-7 answer a one-byte read (one attempt each).
   std::vector<int> Detect();
+
+  // Any devices on the bus: the messages as one transfer, and the bytes of
+  // each read, in order. Addresses are 0x03-0x77, or 0x00-0x7F when forced;
+  // everything is checked (ArgumentFailure) before anything is sent. A
+  // failure names the message at fault and its address.
+  std::vector<std::vector<uint8_t>> Transfer(std::vector<TransferMessage> messages, bool force);
+
+  // The addresses from first to last that acknowledge a probe of choice's
+  // kinds (BusScan.h), each probed once without the pause after its STOP;
+  // addresses a kernel driver holds are left out. A failure that is no
+  // answer (a held bus) is a BusFailure, never an empty list.
+  std::vector<int> Scan(int first, int last, chipops::ProbeChoice choice, bool force);
 
   // For operations that keep a link of their own (the drift measurement):
   // the connection's settings, and body run with the connection locked and

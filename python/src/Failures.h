@@ -19,6 +19,8 @@ struct Cause {
   std::optional<std::string> token;  // "data-not-acknowledged"; none when the chip answered
   int errorNumber = EIO;             // as the kernel's I2C drivers give it for the same
   std::optional<int> reg;            // the register whose byte failed
+  std::optional<int> address;        // the device's 7-bit address, when a transfer was made
+  std::optional<int> message;        // a transfer's failing message, 1-based, when the library knows it
 
   static Cause Of(int32_t code, const WirelinkFailure& failure) {
     const WirelinkCause cause = static_cast<WirelinkCause>(failure.cause);
@@ -28,6 +30,8 @@ struct Cause {
     const int number = WirelinkFailureErrno(&failure);
     made.errorNumber = number != 0 ? number : EIO;
     if (failure.reg >= 0) made.reg = failure.reg;
+    if (failure.address >= 0) made.address = failure.address;
+    if (failure.message > 0) made.message = static_cast<int>(failure.message);
     return made;
   }
 };

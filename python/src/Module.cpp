@@ -47,7 +47,7 @@ void TranslateFailures(std::exception_ptr failure) {
     if (failure) std::rethrow_exception(failure);
   } catch (const horaluxpy::BusFailure& e) {
     Raise("BusError", chipops::ShownText(e.what()), e.cause.code, e.written, e.cause.token, e.cause.errorNumber,
-          e.cause.reg);
+          e.cause.reg, e.cause.address, e.cause.message);
   } catch (const horaluxpy::PortFailure& e) {
     Raise("PortError", chipops::ShownText(e.what()), e.cause.code, e.cause.token, e.cause.errorNumber);
   } catch (const horaluxpy::ChipFailure& e) {
@@ -102,6 +102,17 @@ std::vector<std::tuple<unsigned, std::string, std::string>> Buses() {
   for (const discovery::I2cBus& bus : discovery::I2cBuses(files))
     buses.emplace_back(bus.number, bus.Device(), bus.name);
   return buses;
+}
+
+// (address, read, length, data) of each message: a read's length, a write's data.
+using MessageTuple = std::tuple<int, bool, int, py::bytes>;
+
+// "auto", "read" or "quick": which probes a scan makes.
+chipops::ProbeChoice ProbeChoiceNamed(const std::string& mode) {
+  if (mode == "auto") return chipops::ProbeChoice::kAuto;
+  if (mode == "read") return chipops::ProbeChoice::kRead;
+  if (mode == "quick") return chipops::ProbeChoice::kQuick;
+  throw horaluxpy::ArgumentFailure("mode must be \"auto\", \"read\" or \"quick\", not \"" + mode + "\"");
 }
 
 }  // namespace
@@ -199,5 +210,25 @@ PYBIND11_MODULE(_horalux, m) {
              return chipops::DumpRecordJson(c.options().PortBase(), c.options().sub, image, attempts);
            })
       .def("detect", [](Connection& c) { return WithoutGil([&c] { return c.Detect(); }); })
+      .def("transfer",
+           [](Connection& c, const std::vector<MessageTuple>& messages, bool force) {
+             std::vector<horaluxpy::TransferMessage> made;
+             for (const MessageTuple& message : messages) {
+               horaluxpy::TransferMessage one;
+               std::tie(one.address, one.read, one.length, std::ignore) = message;
+               one.data = Vector(std::get<3>(message));
+               made.push_back(std::move(one));
+             }
+             const std::vector<std::vector<uint8_t>> received =
+                 WithoutGil([&] { return c.Transfer(std::move(made), force); });
+             py::list reads;
+             for (const std::vector<uint8_t>& data : received) reads.append(Bytes(data));
+             return reads;
+           })
+      .def("scan",
+           [](Connection& c, int first, int last, const std::string& mode, bool force) {
+             const chipops::ProbeChoice choice = ProbeChoiceNamed(mode);
+             return WithoutGil([&] { return c.Scan(first, last, choice, force); });
+           })
       .def("drift", &horaluxpy::MeasureDrift, py::arg("seconds"), py::arg("progress"));
 }
