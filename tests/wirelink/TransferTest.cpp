@@ -3,7 +3,8 @@
 // they read and write on the chip, where a failure says it happened, what
 // is refused before anything is sent, and what reaches the wire, read back
 // from the bench's trace (and decoded by sigrok-cli where it is installed).
-// The chip answers at 0x68; nothing answers at 0x50. ctest runs each test in
+// The chip answers at 0x68; nothing answers at 0x50 but where a test seats an
+// EEPROM there. ctest runs each test in
 // a process of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -193,6 +194,50 @@ void WIRELINK_CALL TransferFromCallback(uint32_t, uint32_t, int32_t) {
   std::vector<uint8_t> none;
   const WirelinkMessage probe = Write(kChip, none);
   g_inner = WirelinkTransfer(g_port, &probe, 1, nullptr, nullptr);
+}
+
+// Other devices beside the chip: an EEPROM at 0x50, and one strapped to the
+// chip's own address 0x68, whose bytes meet the chip's on SDA.
+class BenchWithDevices : public Bench {
+ public:
+  explicit BenchWithDevices(const char* devices) {
+    Close();
+    options.simDevices = devices;
+    WirelinkFailure failure = NewFailure();
+    EXPECT_EQ(WirelinkOpen(&options, &handle, &failure), WIRELINK_SUCCESS) << failure.text;
+  }
+};
+
+TEST(Transfer, ReadsAtOneAddressAfterARepeatedStartFromAnother) {
+  BenchWithDevices bench("eeprom@0x50");
+  std::vector<uint8_t> stored{0x00, 0xAB, 0xCD};
+  WirelinkMessage store = Write(0x50, stored);
+  ASSERT_EQ(WirelinkTransfer(bench.handle, &store, 1, nullptr, nullptr), WIRELINK_SUCCESS);
+
+  std::vector<uint8_t> chipPointer{0x00}, eepromPointer{0x00}, eeprom(2), seconds(1);
+  const WirelinkMessage messages[] = {Write(kChip, chipPointer), Write(0x50, eepromPointer), Read(0x50, eeprom),
+                                      Read(kChip, seconds)};
+  WirelinkFailure failure = NewFailure();
+  ASSERT_EQ(WirelinkTransfer(bench.handle, messages, 4, nullptr, &failure), WIRELINK_SUCCESS) << failure.text;
+  EXPECT_EQ(eeprom, (std::vector<uint8_t>{0xAB, 0xCD}));
+  EXPECT_LT(seconds[0] & 0x7F, 0x60);  // the chip's seconds, in BCD
+}
+
+TEST(Transfer, TwoDevicesAtOneAddressGiveTheAndOfTheirBytes) {
+  // The chip keeps its temperature word in read-only registers 64-65 (near
+  // 25 degrees: a high byte of 9); the EEPROM beside it stores a 0 there.
+  std::vector<uint8_t> pointer{0x40}, zero{0x40, 0x00}, high(1);
+  const WirelinkMessage readHigh[] = {Write(kChip, pointer), Read(kChip, high)};
+  {
+    Bench chipAlone;
+    ASSERT_EQ(WirelinkTransfer(chipAlone.handle, readHigh, 2, nullptr, nullptr), WIRELINK_SUCCESS);
+    ASSERT_NE(high[0], 0x00);
+  }
+  BenchWithDevices bench("eeprom@0x68");
+  WirelinkMessage store = Write(kChip, zero);
+  ASSERT_EQ(WirelinkTransfer(bench.handle, &store, 1, nullptr, nullptr), WIRELINK_SUCCESS);
+  ASSERT_EQ(WirelinkTransfer(bench.handle, readHigh, 2, nullptr, nullptr), WIRELINK_SUCCESS);
+  EXPECT_EQ(high[0], 0x00);
 }
 
 TEST(Transfer, AProgressCallbackCannotTransferOnItsOwnPort) {
