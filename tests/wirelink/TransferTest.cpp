@@ -4,8 +4,7 @@
 // is refused before anything is sent, and what reaches the wire, read back
 // from the bench's trace (and decoded by sigrok-cli where it is installed).
 // The chip answers at 0x68; nothing answers at 0x50 but where a test seats an
-// EEPROM there. ctest runs each test in
-// a process of its own.
+// EEPROM there. ctest runs each test in a process of its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
