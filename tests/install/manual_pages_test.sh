@@ -117,7 +117,7 @@ done
 # values (the causes are named by their tokens, not their numbers).
 header=$source/wirelink/include/wirelink.h
 functions=$(grep -oE 'WIRELINK_CALL [A-Za-z]+\(' "$header" | sed 's/WIRELINK_CALL //; s/($//')
-[ "$(wc -w <<<"$functions")" -eq 12 ] || fail "the header declares these functions: $functions"
+[ "$(wc -w <<<"$functions")" -eq 14 ] || fail "the header declares these functions: $functions"
 for function in $functions; do
   grep -q "^\.BI \"[a-z0-9_]* $function(" "$pages/wirelink.3" || missing wirelink.3 "the synopsis of $function"
 done
